@@ -1,0 +1,142 @@
+#include "frame/bind.hpp"
+
+#include <string>
+
+#include "frame/ref.hpp"
+
+namespace ks {
+namespace {
+
+[[gnu::cold]] void too_many(const Signature& sig, Py_ssize_t given) {
+    const char* verb = given == 1 ? "was" : "were";
+    if (sig.required == sig.positional) {
+        PyErr_Format(PyExc_TypeError, "%s takes %d positional arguments but %zd %s given",
+                     sig.full_name, sig.positional, given, verb);
+    } else {
+        PyErr_Format(PyExc_TypeError, "%s takes from %d to %d positional arguments but %zd %s given",
+                     sig.full_name, sig.required, sig.positional, given, verb);
+    }
+}
+
+[[gnu::cold]] void multiple_values(const Signature& sig, int index) {
+    PyErr_Format(PyExc_TypeError, "%s got multiple values for argument '%s'", sig.full_name,
+                 sig.names[index]);
+}
+
+[[gnu::cold]] void unexpected_keyword(const Signature& sig, PyObject* name) {
+    Ref text(PyObject_Str(name));
+    if (!text) return;
+    PyErr_Format(PyExc_TypeError, "%s got an unexpected keyword argument '%U'", sig.full_name,
+                 text.get());
+}
+
+[[gnu::cold]] void missing(const Signature& sig, PyObject* const* slots) {
+    int empty[kMaxParams];
+    int count = 0;
+    for (int i = 0; i < sig.required; ++i) {
+        if (slots[i] == nullptr) empty[count++] = i;
+    }
+    std::string list;
+    for (int k = 0; k < count; ++k) {
+        if (k > 0) list += count == 2 ? " and " : (k == count - 1 ? ", and " : ", ");
+        list += '\'';
+        list += sig.names[empty[k]];
+        list += '\'';
+    }
+    PyErr_Format(PyExc_TypeError, "%s missing %d required positional %s: %s", sig.full_name,
+                 count, count == 1 ? "argument" : "arguments", list.c_str());
+}
+
+void intern_names(Signature& sig) {
+    for (int i = 0; i < sig.total; ++i) {
+        if (sig.interned[i] == nullptr) sig.interned[i] = PyUnicode_InternFromString(sig.names[i]);
+    }
+}
+
+// Index of the parameter called `name`, or -1. Keyword-only names are looked at first.
+// Interned names (every literal keyword at a call site) match by pointer; others by content.
+int find_parameter(Signature& sig, PyObject* name) {
+    if (sig.total == 0) return -1;
+    if (sig.interned[sig.total - 1] == nullptr) intern_names(sig);
+    for (int i = sig.positional; i < sig.total; ++i) {
+        if (sig.interned[i] == name) return i;
+    }
+    for (int i = 0; i < sig.positional; ++i) {
+        if (sig.interned[i] == name) return i;
+    }
+    if (!PyUnicode_Check(name)) return -1;
+    for (int i = sig.positional; i < sig.total; ++i) {
+        if (sig.interned[i] != nullptr && PyUnicode_Compare(sig.interned[i], name) == 0) return i;
+    }
+    for (int i = 0; i < sig.positional; ++i) {
+        if (sig.interned[i] != nullptr && PyUnicode_Compare(sig.interned[i], name) == 0) return i;
+    }
+    return -1;
+}
+
+bool put_keyword(Signature& sig, PyObject* name, PyObject* value, PyObject** slots) {
+    int index = find_parameter(sig, name);
+    if (index < 0) {
+        unexpected_keyword(sig, name);
+        return false;
+    }
+    if (slots[index] != nullptr) {
+        multiple_values(sig, index);
+        return false;
+    }
+    slots[index] = value;
+    return true;
+}
+
+bool check_missing(const Signature& sig, Py_ssize_t nargs, PyObject* const* slots) {
+    if (nargs >= sig.required) return true;
+    for (int i = static_cast<int>(nargs); i < sig.required; ++i) {
+        if (slots[i] == nullptr) {
+            missing(sig, slots);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool take_positional(const Signature& sig, PyObject* const* args, Py_ssize_t nargs,
+                     PyObject** slots) {
+    for (int i = 0; i < sig.total; ++i) slots[i] = i < nargs && i < sig.positional ? args[i] : nullptr;
+    if (nargs > sig.positional) {
+        too_many(sig, nargs);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool bind_general(Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                  PyObject** slots) {
+    if (!take_positional(sig, args, nargs, slots)) return false;
+    if (kwnames != nullptr) {
+        Py_ssize_t count = PyTuple_GET_SIZE(kwnames);
+        for (Py_ssize_t k = 0; k < count; ++k) {
+            if (!put_keyword(sig, PyTuple_GET_ITEM(kwnames, k), args[nargs + k], slots)) return false;
+        }
+    }
+    return check_missing(sig, nargs, slots);
+}
+
+bool bind(Signature& sig, PyObject* args, PyObject* kwargs, PyObject** slots) {
+    Py_ssize_t nargs = PyTuple_GET_SIZE(args);
+    PyObject* const* items = &PyTuple_GET_ITEM(args, 0);
+    if (kwargs == nullptr || PyDict_GET_SIZE(kwargs) == 0) {
+        return bind(sig, items, nargs, nullptr, slots);
+    }
+    if (!take_positional(sig, items, nargs, slots)) return false;
+    Py_ssize_t pos = 0;
+    PyObject* name;
+    PyObject* value;
+    while (PyDict_Next(kwargs, &pos, &name, &value)) {
+        if (!put_keyword(sig, name, value, slots)) return false;
+    }
+    return check_missing(sig, nargs, slots);
+}
+
+}  // namespace ks

@@ -1,0 +1,53 @@
+// Binding of positional and keyword arguments against a member's parameter description.
+//
+// A `Signature` mirrors a member's text signature: the positional names, how many of them are
+// required, and the keyword-only names. Binding fills one slot per parameter with a borrowed
+// argument or nullptr. The common call (positional arguments only, a valid count) is a copy.
+#pragma once
+#include <Python.h>
+
+#include <initializer_list>
+
+namespace ks {
+
+inline constexpr int kMaxParams = 5;
+
+struct Signature {
+    constexpr Signature(const char* full_name, int required,
+                        std::initializer_list<const char*> positional,
+                        std::initializer_list<const char*> keyword_only = {})
+        : full_name(full_name),
+          positional(static_cast<int>(positional.size())),
+          required(required),
+          total(static_cast<int>(positional.size() + keyword_only.size())) {
+        int i = 0;
+        for (const char* n : positional) names[i++] = n;
+        for (const char* n : keyword_only) names[i++] = n;
+    }
+
+    const char* full_name;  // "Offset.clamp()": the start of every binding message
+    int positional;         // parameters that may be passed by position
+    int required;           // leading positional parameters without a default
+    int total;              // positional followed by keyword-only
+    const char* names[kMaxParams] = {};
+    PyObject* interned[kMaxParams] = {};  // made on the first call with keywords
+};
+
+// The slow path: keywords, too many or too few arguments. Reports binding errors.
+bool bind_general(Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                  PyObject** slots);
+
+// Vectorcall / fastcall form.
+inline bool bind(Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                 PyObject** slots) {
+    if (kwnames == nullptr && nargs >= sig.required && nargs <= sig.positional) [[likely]] {
+        for (int i = 0; i < sig.total; ++i) slots[i] = i < nargs ? args[i] : nullptr;
+        return true;
+    }
+    return bind_general(sig, args, nargs, kwnames, slots);
+}
+
+// tp_new form: an argument tuple and an optional keyword dict, bound by the same rules.
+bool bind(Signature& sig, PyObject* args, PyObject* kwargs, PyObject** slots);
+
+}  // namespace ks

@@ -1,0 +1,201 @@
+#include "frame/convert.hpp"
+
+#include <cstring>
+
+#include "frame/ref.hpp"
+
+namespace ks {
+namespace {
+
+[[gnu::cold]] void set_out_of_range() {
+    set_error(PyExc_OverflowError, "out of range integral type conversion attempted");
+}
+
+bool has_index(PyObject* obj) {
+    PyNumberMethods* nb = Py_TYPE(obj)->tp_as_number;
+    return nb != nullptr && nb->nb_index != nullptr;
+}
+
+bool has_float_or_index(PyObject* obj) {
+    PyNumberMethods* nb = Py_TYPE(obj)->tp_as_number;
+    return nb != nullptr && (nb->nb_float != nullptr || nb->nb_index != nullptr);
+}
+
+[[gnu::cold]] void too_many_values(int n) {
+    PyErr_Format(PyExc_ValueError, "Too many values to unpack (expected %d)", n);
+}
+
+[[gnu::cold]] void not_enough_values(int n, int got) {
+    PyErr_Format(PyExc_ValueError, "Not enough values to unpack (expected %d, got %d)", n, got);
+}
+
+}  // namespace
+
+template <Mode M>
+bool coordinate_slow(PyObject* obj, int32_t& out) {
+    long value;
+    if constexpr (M == Mode::Quiet) {
+        // Decide what CPython would refuse without making the exception.
+        if (PyLong_Check(obj)) {
+            int overflow;
+            value = PyLong_AsLongAndOverflow(obj, &overflow);
+            if (overflow != 0) return false;
+        } else if (!has_index(obj)) {
+            return false;
+        } else {
+            value = PyLong_AsLong(obj);
+        }
+    } else {
+        value = PyLong_AsLong(obj);
+    }
+    if (value == -1 && PyErr_Occurred()) return false;
+    if (value < INT32_MIN || value > INT32_MAX) {
+        if constexpr (M == Mode::Report) set_out_of_range();
+        return false;
+    }
+    out = static_cast<int32_t>(value);
+    return true;
+}
+template bool coordinate_slow<Mode::Report>(PyObject*, int32_t&);
+template bool coordinate_slow<Mode::Quiet>(PyObject*, int32_t&);
+
+bool index_slow(PyObject* obj, long& out) {
+    long value = PyLong_AsLong(obj);
+    if (value == -1 && PyErr_Occurred()) return false;
+    out = value;
+    return true;
+}
+
+template <Mode M>
+bool double_slow(PyObject* obj, double& out) {
+    if constexpr (M == Mode::Quiet) {
+        if (!PyFloat_Check(obj) && !has_float_or_index(obj)) return false;
+    }
+    double value = PyFloat_AsDouble(obj);
+    if (value == -1.0 && PyErr_Occurred()) return false;
+    out = value;
+    return true;
+}
+template bool double_slow<Mode::Report>(PyObject*, double&);
+template bool double_slow<Mode::Quiet>(PyObject*, double&);
+
+bool bool_slow(PyObject* obj, bool& out) {
+    // numpy's bool scalars are accepted through their own truth slot.
+    PyTypeObject* type = Py_TYPE(obj);
+    Ref module(PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__module__"));
+    if (!module) forget_error();
+    if (module && PyUnicode_Check(module.get()) &&
+        PyUnicode_CompareWithASCIIString(module.get(), "numpy") == 0) {
+        Ref name(PyType_GetName(type));
+        if (!name) forget_error();
+        if (name && (PyUnicode_CompareWithASCIIString(name.get(), "bool_") == 0 ||
+                     PyUnicode_CompareWithASCIIString(name.get(), "bool") == 0)) {
+            inquiry nb_bool = type->tp_as_number ? type->tp_as_number->nb_bool : nullptr;
+            if (nb_bool == nullptr) {
+                PyErr_Format(PyExc_TypeError,
+                             "object of type '%S' does not define a '__bool__' conversion", type);
+                return false;
+            }
+            int truth = nb_bool(obj);
+            if (truth < 0) {
+                ensure_error_set();
+                return false;
+            }
+            out = truth == 1;
+            return true;
+        }
+    }
+    set_cast_error(obj, "bool");
+    return false;
+}
+
+bool to_text(PyObject* obj, std::string_view& out) {
+    if (!PyUnicode_Check(obj)) {
+        set_cast_error(obj, "str");
+        return false;
+    }
+    Py_ssize_t size;
+    const char* data = PyUnicode_AsUTF8AndSize(obj, &size);
+    if (data == nullptr) return false;
+    out = std::string_view(data, static_cast<size_t>(size));
+    return true;
+}
+
+void set_tuple_length_error(Py_ssize_t expected, Py_ssize_t actual) {
+    PyErr_Format(PyExc_ValueError, "expected tuple of length %zd, but got tuple of length %zd",
+                 expected, actual);
+}
+
+bool unpack_general(PyObject* obj, int32_t* out, int n, Mode mode) {
+    int32_t fields[4];
+    int count = own_fields(obj, fields);
+    if (count >= 0) {
+        // Exactly what iterating the instance would give, without the sequence protocol.
+        if (count > n) {
+            too_many_values(n);
+            return false;
+        }
+        if (count < n) {
+            not_enough_values(n, count);
+            return false;
+        }
+        std::memcpy(out, fields, sizeof(int32_t) * n);
+        return true;
+    }
+    if (mode == Mode::Quiet && Py_TYPE(obj)->tp_iter == nullptr && !PySequence_Check(obj)) {
+        return false;  // PyObject_GetIter would refuse it
+    }
+    Ref iterator(PyObject_GetIter(obj));
+    if (!iterator) return false;
+    count = 0;
+    for (;;) {
+        Ref item(PyIter_Next(iterator.get()));
+        if (!item) {
+            if (PyErr_Occurred()) return false;
+            break;
+        }
+        int32_t value;
+        if (!to_coordinate<Mode::Report>(item.get(), value)) return false;
+        if (count == n) {
+            too_many_values(n);
+            return false;
+        }
+        out[count++] = value;
+    }
+    if (count != n) {
+        not_enough_values(n, count);
+        return false;
+    }
+    return true;
+}
+
+PyObject* range_result(long start, long stop) {
+    PyObject* args[3] = {int_result(start), nullptr, nullptr};
+    Ref first(args[0]);
+    Ref second(args[1] = int_result(stop));
+    Ref third(args[2] = int_result(1));
+    return PyObject_Vectorcall(reinterpret_cast<PyObject*>(&PyRange_Type), args, 3, nullptr);
+}
+
+PyObject* str_result(std::string_view text) {
+    return checked(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+}
+
+PyObject* tuple_result(std::initializer_list<PyObject*> items) {
+    bool complete = true;
+    for (PyObject* item : items) complete = complete && item != nullptr;
+    if (!complete) {
+        for (PyObject* item : items) Py_XDECREF(item);
+        return nullptr;
+    }
+    PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(items.size()));
+    if (tuple == nullptr) {
+        for (PyObject* item : items) Py_DECREF(item);
+        api_call_failed();
+    }
+    Py_ssize_t i = 0;
+    for (PyObject* item : items) PyTuple_SET_ITEM(tuple, i++, item);
+    return tuple;
+}
+
+}  // namespace ks

@@ -1,0 +1,133 @@
+// Conversions between Python values and coordinates, doubles, flags, text and geometry values,
+// and the result builders.
+//
+// `Mode::Report` conversions set the Python error on failure. `Mode::Quiet` ones serve attempts
+// that a fallback may replace: a failure that can be decided without running Python code sets
+// no error at all, and one raised by called Python code (an __index__, say) stays pending for
+// the caller's `forget_error()`.
+#pragma once
+#include <Python.h>
+
+#include <climits>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+
+#include "frame/failure.hpp"
+#include "frame/types.hpp"
+
+namespace ks {
+
+enum class Mode { Report, Quiet };
+
+// --- coordinates --------------------------------------------------------------------------
+
+template <Mode M>
+bool coordinate_slow(PyObject* obj, int32_t& out);
+
+// Coordinate conversion: an int (or __index__ object) in the signed 32-bit range.
+template <Mode M>
+inline bool to_coordinate(PyObject* obj, int32_t& out) {
+    static_assert(PyLong_SHIFT < 31, "a compact int must fit a coordinate");
+    if (PyLong_CheckExact(obj) && PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(obj)))
+        [[likely]] {
+        out = static_cast<int32_t>(PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(obj)));
+        return true;
+    }
+    return coordinate_slow<M>(obj, out);
+}
+
+// Index conversion for __getitem__: any C long.
+bool index_slow(PyObject* obj, long& out);
+inline bool to_index(PyObject* obj, long& out) {
+    if (PyLong_CheckExact(obj) && PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(obj)))
+        [[likely]] {
+        out = static_cast<long>(PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(obj)));
+        return true;
+    }
+    return index_slow(obj, out);
+}
+
+// Float conversion: a float directly, anything else through PyFloat_AsDouble.
+template <Mode M>
+bool double_slow(PyObject* obj, double& out);
+template <Mode M>
+inline bool to_double(PyObject* obj, double& out) {
+    if (PyFloat_CheckExact(obj)) [[likely]] {
+        out = PyFloat_AS_DOUBLE(obj);
+        return true;
+    }
+    return double_slow<M>(obj, out);
+}
+
+// Boolean conversion: True or False only (and numpy's bool scalars).
+bool bool_slow(PyObject* obj, bool& out);
+inline bool to_bool(PyObject* obj, bool& out) {
+    if (PyBool_Check(obj)) [[likely]] {
+        out = obj == Py_True;
+        return true;
+    }
+    return bool_slow(obj, out);
+}
+
+// Text conversion: a str (or subclass) as UTF-8.
+bool to_text(PyObject* obj, std::string_view& out);
+
+// --- tuples and unpacking ------------------------------------------------------------------
+
+[[gnu::cold]] void set_tuple_length_error(Py_ssize_t expected, Py_ssize_t actual);
+
+// Strict tuple extraction: a tuple (or subclass) of exactly N coordinates (or doubles).
+template <Mode M, int N, typename T>
+inline bool strict_tuple(PyObject* obj, T (&out)[N]) {
+    if (!PyTuple_Check(obj)) [[unlikely]] {
+        if constexpr (M == Mode::Report) set_cast_error(obj, "tuple");
+        return false;
+    }
+    if (PyTuple_GET_SIZE(obj) != N) [[unlikely]] {
+        if constexpr (M == Mode::Report) set_tuple_length_error(N, PyTuple_GET_SIZE(obj));
+        return false;
+    }
+    for (int i = 0; i < N; ++i) {
+        bool ok;
+        if constexpr (std::is_same_v<T, double>) {
+            ok = to_double<M>(PyTuple_GET_ITEM(obj, i), out[i]);
+        } else {
+            ok = to_coordinate<M>(PyTuple_GET_ITEM(obj, i), out[i]);
+        }
+        if (!ok) [[unlikely]] return false;
+    }
+    return true;
+}
+
+// The general path of pair (n == 2) and quad (n == 4) unpacking: own instances read directly,
+// anything else iterated. Quiet: a non-iterable fails without an exception.
+bool unpack_general(PyObject* obj, int32_t* out, int n, Mode mode);
+
+// Pair and quad unpacking: a strict tuple first, then any iterable of exactly N ints.
+template <Mode M = Mode::Report, int N>
+inline bool unpack(PyObject* obj, int32_t (&out)[N]) {
+    static_assert(N == 2 || N == 4);
+    if (strict_tuple<Mode::Quiet>(obj, out)) [[likely]] return true;
+    forget_error();
+    return unpack_general(obj, out, N, M);
+}
+
+// --- results -------------------------------------------------------------------------------
+
+inline PyObject* checked(PyObject* result) {
+    if (result == nullptr) [[unlikely]] api_call_failed();
+    return result;
+}
+
+inline PyObject* int_result(long value) { return checked(PyLong_FromLong(value)); }
+inline PyObject* float_result(double value) { return checked(PyFloat_FromDouble(value)); }
+inline PyObject* bool_result(bool value) { return Py_NewRef(value ? Py_True : Py_False); }
+PyObject* range_result(long start, long stop);
+PyObject* str_result(std::string_view text);
+
+// A new tuple that steals the given (new) references. Null items, from a failed creation of an
+// element, release the others and return nullptr with that error; a failed tuple is a panic.
+PyObject* tuple_result(std::initializer_list<PyObject*> items);
+
+}  // namespace ks

@@ -1,0 +1,112 @@
+#include "frame/failure.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "frame/ref.hpp"
+
+namespace ks {
+namespace {
+
+const char kGenericFailure[] = "internal failure without a message";
+
+// Created on first need and kept for the life of the process.
+PyObject* internal_failure_class = nullptr;
+
+PyObject* failure_class() noexcept {
+    if (internal_failure_class == nullptr) {
+        internal_failure_class = PyErr_NewExceptionWithDoc(
+            "kestrum_speedups.InternalFailure",
+            "A broken invariant inside kestrum_speedups itself.", PyExc_BaseException, nullptr);
+    }
+    return internal_failure_class;
+}
+
+}  // namespace
+
+[[gnu::cold]] void panic(std::string message) { throw Panic{std::move(message)}; }
+
+[[gnu::cold]] void api_call_failed() {
+    PyErr_Print();
+    panic("Python API call failed");
+}
+
+[[gnu::cold]] void abort_at_boundary() noexcept {
+    std::fputs("uncaught panic at ffi boundary\n", stderr);
+    std::abort();
+}
+
+[[gnu::cold]] void raise_internal_failure(const std::string& message) noexcept {
+    try {
+        PyObject* cls = failure_class();
+        if (cls == nullptr) abort_at_boundary();
+        const std::string& text = message.empty() ? std::string(kGenericFailure) : message;
+        Ref arg(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+        if (!arg) abort_at_boundary();
+        PyErr_SetObject(cls, arg.get());
+    } catch (...) {
+        abort_at_boundary();
+    }
+}
+
+[[gnu::cold]] void forget_pending_error() {
+    PyObject* exc = PyErr_GetRaisedException();
+    if (internal_failure_class == nullptr ||
+        !PyObject_TypeCheck(exc, reinterpret_cast<PyTypeObject*>(internal_failure_class))) {
+        Py_XDECREF(exc);
+        return;
+    }
+    // Python code we called raised our InternalFailure: never swallow it.
+    std::string message;
+    {
+        Ref text(PyObject_Str(exc));
+        const char* utf8 = text ? PyUnicode_AsUTF8(text.get()) : nullptr;
+        if (utf8 != nullptr) message = utf8;
+        PyErr_Clear();
+    }
+    std::fputs("--- kestrum_speedups is continuing an InternalFailure raised by Python code ---\n"
+               "Python stack trace below:\n",
+               stderr);
+    PyErr_SetRaisedException(exc);
+    PyErr_PrintEx(0);
+    panic(std::move(message));
+}
+
+[[gnu::cold]] void set_cast_error(PyObject* obj, const char* target) {
+    Ref qualname(PyType_GetQualName(Py_TYPE(obj)));
+    if (qualname) {
+        PyErr_Format(PyExc_TypeError, "'%U' object cannot be cast as '%s'", qualname.get(), target);
+    } else {
+        PyErr_Clear();
+        PyErr_Format(PyExc_TypeError,
+                     "'<failed to extract type name>' object cannot be cast as '%s'", target);
+    }
+}
+
+[[gnu::cold]] void wrap_argument_error(const char* name) {
+    PyObject* exc = PyErr_GetRaisedException();
+    if (exc == nullptr || !Py_IS_TYPE(exc, reinterpret_cast<PyTypeObject*>(PyExc_TypeError))) {
+        PyErr_SetRaisedException(exc);
+        return;
+    }
+    Ref original(exc);
+    PyObject* message = PyUnicode_FromFormat("argument '%s': %S", name, exc);
+    if (message == nullptr) return;
+    Ref wrapped(PyObject_CallOneArg(PyExc_TypeError, message));
+    Py_DECREF(message);
+    if (!wrapped) return;
+    PyException_SetCause(wrapped.get(), PyException_GetCause(exc));
+    PyErr_SetRaisedException(wrapped.release());
+}
+
+[[gnu::cold]] void set_error(PyObject* type, const char* message) {
+    PyErr_SetString(type, message);
+}
+
+[[gnu::cold]] void ensure_error_set() {
+    if (!PyErr_Occurred()) {
+        PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
+    }
+}
+
+}  // namespace ks

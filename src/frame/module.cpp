@@ -1,0 +1,131 @@
+// The module entry: refuses a second interpreter, creates the module once per process and
+// registers the four classes.
+#include <Python.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "frame/failure.hpp"
+#include "frame/ref.hpp"
+#include "frame/types.hpp"
+
+namespace ks {
+namespace {
+
+std::atomic<int64_t> initialising_interpreter{-1};
+std::atomic<PyObject*> the_module{nullptr};
+std::mutex creation;
+
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT,
+    "kestrum_speedups",
+    "Immutable integer screen geometry: Offset, Size, Region and Spacing.",
+    0,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+// `__all__` of the module: created empty when absent, refused when not a list.
+PyObject* all_list(PyObject* module) {
+    PyObject* all = PyObject_GetAttrString(module, "__all__");
+    if (all == nullptr) {
+        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return nullptr;
+        PyErr_Clear();
+        all = PyList_New(0);
+        if (all == nullptr || PyObject_SetAttrString(module, "__all__", all) < 0) {
+            Py_XDECREF(all);
+            return nullptr;
+        }
+        return all;
+    }
+    if (!PyList_Check(all)) {
+        set_cast_error(all, "list");
+        Py_DECREF(all);
+        return nullptr;
+    }
+    return all;
+}
+
+[[gnu::cold]] void class_creation_failed(const char* name) {
+    PyObject* cause = PyErr_GetRaisedException();
+    PyErr_Format(PyExc_RuntimeError, "An error occurred while initializing class %s", name);
+    PyObject* error = PyErr_GetRaisedException();
+    PyException_SetCause(error, cause);
+    PyErr_SetRaisedException(error);
+}
+
+bool add_class(PyObject* module, int id) {
+    const char* name = class_defs[id]->name;
+    PyTypeObject* type = create_type(id);
+    if (type == nullptr) {
+        class_creation_failed(name);
+        return false;
+    }
+    Ref name_text(PyUnicode_FromString(name));
+    if (!name_text) return false;
+    Ref all(all_list(module));
+    if (!all) return false;
+    if (PyList_Append(all.get(), name_text.get()) < 0) {
+        PyErr_Clear();
+        panic("could not append __name__ to __all__");
+    }
+    return PyObject_SetAttr(module, name_text.get(), reinterpret_cast<PyObject*>(type)) == 0;
+}
+
+bool run_module_body(PyObject* module) {
+    for (int id = 0; id < kClassCount; ++id) {
+        if (!add_class(module, id)) return false;
+    }
+    return true;
+}
+
+[[gnu::cold]] PyObject* refuse_subinterpreter() {
+    PyErr_SetString(PyExc_ImportError,
+                    "kestrum_speedups does not support subinterpreters: it can only be used "
+                    "by the interpreter that imported it first");
+    return nullptr;
+}
+
+PyObject* create_module() {
+    // Another thread may be creating the module: wait for it with the GIL released.
+    std::unique_lock<std::mutex> lock(creation, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        Py_BEGIN_ALLOW_THREADS
+        lock.lock();
+        Py_END_ALLOW_THREADS
+    }
+    if (PyObject* existing = the_module.load()) return Py_NewRef(existing);
+
+    Ref module(PyModule_Create2(&module_def, 1013));
+    if (!module) {
+        ensure_error_set();
+        return nullptr;
+    }
+    if (!run_module_body(module.get())) return nullptr;  // nothing cached: a retry starts over
+    the_module.store(Py_NewRef(module.get()));
+    return module.release();
+}
+
+PyObject* init() {
+    int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
+    if (id == -1) {
+        ensure_error_set();
+        return nullptr;
+    }
+    int64_t expected = -1;
+    if (!initialising_interpreter.compare_exchange_strong(expected, id) && expected != id) {
+        return refuse_subinterpreter();
+    }
+    if (PyObject* existing = the_module.load()) return Py_NewRef(existing);
+    return create_module();
+}
+
+}  // namespace
+}  // namespace ks
+
+PyMODINIT_FUNC PyInit_kestrum_speedups(void) {
+    return ks::guard<PyObject*>(nullptr, [] { return ks::init(); });
+}

@@ -1,0 +1,107 @@
+// The four classes as CPython heap types: instance layout, registration data, the cached type
+// objects, instance creation and the instance test.
+#pragma once
+#include <Python.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace ks {
+
+// An instance is the object header followed by the plain geometry value.
+template <typename V>
+struct PyValue {
+    PyObject_HEAD
+    V value;
+};
+
+enum ClassId : int { kOffset, kSize, kRegion, kSpacing, kClassCount };
+
+// Python-facing facts of a geometry value type (id, class name, index error); specialised in
+// geometry/classes.hpp.
+template <typename V>
+struct ClassOf;
+
+template <typename V>
+inline constexpr int field_count = static_cast<int>(sizeof(V) / sizeof(int32_t));
+
+// What each class unit hands to the frame for registration.
+struct ClassDef {
+    const char* name;       // "Offset"
+    const char* spec_name;  // "builtins.Offset": no module of its own, so __module__ is builtins
+    const char* doc;        // the class text signature
+    int basicsize;
+    PyType_Slot* slots;     // the class's protocol slots, ending with {0, nullptr}
+    PyMethodDef* methods;
+    PyGetSetDef* getset;
+    vectorcallfunc vectorcall;  // constructor fast path, same results as tp_new
+    binaryfunc subscript;       // the class's mp_subscript
+    ssizeargfunc sq_item;       // the derived sequence slot
+};
+
+extern const ClassDef* const class_defs[kClassCount];
+extern PyTypeObject* class_types[kClassCount];
+
+// Creates (once) and returns the type object of class `id`; nullptr with an error set on failure.
+PyTypeObject* create_type(int id);
+
+// A type object needed outside the module body that could not be made is an internal failure.
+[[noreturn]] void type_unavailable(int id);
+
+template <typename V>
+inline PyTypeObject* type_of() {
+    PyTypeObject* type = class_types[ClassOf<V>::id];
+    if (type == nullptr) [[unlikely]] {
+        type = create_type(ClassOf<V>::id);
+        if (type == nullptr) type_unavailable(ClassOf<V>::id);
+    }
+    return type;
+}
+
+// The classes cannot be subclassed (no Py_TPFLAGS_BASETYPE, which PyType_FromSpecWithBases also
+// enforces), so "is C or a subtype of C" is exactly "is C".
+template <typename V>
+inline bool is_instance(PyObject* obj) {
+    return Py_TYPE(obj) == class_types[ClassOf<V>::id];
+}
+
+template <typename V>
+inline const V& value_of(PyObject* obj) {
+    return reinterpret_cast<PyValue<V>*>(obj)->value;
+}
+
+// A new instance of `type` holding `value`; nullptr with CPython's error (MemoryError) set.
+template <typename V>
+inline PyObject* make_instance_of(PyTypeObject* type, const V& value) {
+    allocfunc alloc = type->tp_alloc != nullptr ? type->tp_alloc : PyType_GenericAlloc;
+    PyObject* obj = alloc(type, 0);
+    if (obj != nullptr) [[likely]] reinterpret_cast<PyValue<V>*>(obj)->value = value;
+    return obj;
+}
+
+template <typename V>
+inline PyObject* make_instance(const V& value) {
+    return make_instance_of(type_of<V>(), value);
+}
+
+// If `obj` is an instance of one of the four classes whose __getitem__ and __iter__ are still the
+// module's own, copies its fields (in storage order) and returns their count; otherwise -1.
+// Iterating such an instance would yield exactly these values, so readers may skip the
+// sequence protocol.
+inline int own_fields(PyObject* obj, int32_t (&out)[4]) {
+    PyTypeObject* type = Py_TYPE(obj);
+    for (int id = 0; id < kClassCount; ++id) {
+        if (type != class_types[id]) continue;
+        const ClassDef& def = *class_defs[id];
+        if (type->tp_iter != nullptr || type->tp_as_mapping->mp_subscript != def.subscript ||
+            type->tp_as_sequence->sq_item != def.sq_item) {
+            return -1;
+        }
+        int size = (def.basicsize - static_cast<int>(sizeof(PyObject))) / static_cast<int>(sizeof(int32_t));
+        std::memcpy(out, reinterpret_cast<char*>(obj) + sizeof(PyObject), size * sizeof(int32_t));
+        return size;
+    }
+    return -1;
+}
+
+}  // namespace ks

@@ -1,0 +1,70 @@
+// The value hash shared by the four classes: SipHash-1-3 under the all-zero key over the fields
+// as 4-byte little-endian two's-complement integers, in storage order. It depends on nothing but
+// the values, so it is the same in every process.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace geo {
+
+namespace siphash_detail {
+constexpr uint64_t rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+struct State {
+    uint64_t v0 = 0x736f6d6570736575ULL;  // the constants xor a zero key
+    uint64_t v1 = 0x646f72616e646f6dULL;
+    uint64_t v2 = 0x6c7967656e657261ULL;
+    uint64_t v3 = 0x7465646279746573ULL;
+
+    constexpr void round() {
+        v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
+        v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
+        v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
+        v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+    }
+    constexpr void compress(uint64_t m) {  // one compression round: the "1" of SipHash-1-3
+        v3 ^= m;
+        round();
+        v0 ^= m;
+    }
+    constexpr uint64_t finish() {  // three finalisation rounds: the "3"
+        v2 ^= 0xff;
+        round();
+        round();
+        round();
+        return v0 ^ v1 ^ v2 ^ v3;
+    }
+};
+}  // namespace siphash_detail
+
+// SipHash-1-3 with a zero key of a message of whole 8-byte words (`words` of them, each already
+// assembled little-endian).
+constexpr uint64_t siphash13_words(const uint64_t* words, int count) {
+    siphash_detail::State s;
+    for (int i = 0; i < count; ++i) s.compress(words[i]);
+    s.compress(static_cast<uint64_t>(count * 8) << 56);  // final block: only the length byte
+    return s.finish();
+}
+
+constexpr uint64_t le_pair(int32_t lo, int32_t hi) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(lo)) |
+           (static_cast<uint64_t>(static_cast<uint32_t>(hi)) << 32);
+}
+
+// Hash of a record of 2 or 4 coordinates; -1 is reserved for errors and becomes -2.
+constexpr int64_t value_hash(const int32_t* fields, int count) {
+    uint64_t words[2] = {};
+    for (int i = 0; i < count / 2; ++i) words[i] = le_pair(fields[2 * i], fields[2 * i + 1]);
+    auto h = static_cast<int64_t>(siphash13_words(words, count / 2));
+    return h == -1 ? -2 : h;
+}
+
+template <typename V>
+inline int64_t value_hash(const V& value) {
+    int32_t fields[sizeof(V) / sizeof(int32_t)];
+    std::memcpy(fields, &value, sizeof fields);
+    return value_hash(fields, static_cast<int>(sizeof(V) / sizeof(int32_t)));
+}
+
+}  // namespace geo

@@ -1,0 +1,169 @@
+// The Offset class: a point or displacement (x, y).
+#include "frame/entry.hpp"
+#include "geometry/classes.hpp"
+#include "geometry/hash.hpp"
+#include "geometry/offset.hpp"
+
+namespace ks {
+namespace {
+
+using geo::Offset;
+using geo::Size;
+namespace op = geo::offset;
+
+Signature new_sig{"Offset.__new__()", 0, {"x", "y"}};
+Signature blend_sig{"Offset.blend()", 2, {"destination", "factor"}};
+Signature distance_sig{"Offset.get_distance_to()", 1, {"other"}};
+Signature clamp_sig{"Offset.clamp()", 2, {"width", "height"}};
+
+PyObject* repr(const Offset& o) { return checked(PyUnicode_FromFormat("Offset(x=%d, y=%d)", o.x, o.y)); }
+IntPair transpose(const Offset& o) { return {o.y, o.x}; }
+
+// `==` holds with anything that unpacks to the same two ints; anything else is simply unequal.
+PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
+    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
+        switch (op) {
+            case Py_EQ: {
+                if (!is_instance<Offset>(self)) return not_implemented();
+                int32_t pair[2];
+                if (!unpack<Mode::Quiet>(other, pair)) {
+                    forget_error();
+                    return bool_result(false);
+                }
+                const Offset& me = value_of<Offset>(self);
+                return bool_result(me.x == pair[0] && me.y == pair[1]);
+            }
+            case Py_NE:
+                return not_equal(self, other);
+            case Py_LT:
+            case Py_LE:
+            case Py_GT:
+            case Py_GE:
+                return not_implemented();
+            default:
+                return invalid_compare_op();
+        }
+    });
+}
+
+[[gnu::cold]] PyObject* expected_offset() {
+    set_error(PyExc_TypeError, "Expected Offset or tuple of (int, int)");
+    return nullptr;
+}
+
+// The right operand of + and -: an Offset or a strict 2-tuple of ints.
+bool offset_operand(PyObject* obj, Offset& out) {
+    if (is_instance<Offset>(obj)) {
+        out = value_of<Offset>(obj);
+        return true;
+    }
+    int32_t pair[2];
+    if (strict_tuple<Mode::Quiet>(obj, pair)) {
+        out = {pair[0], pair[1]};
+        return true;
+    }
+    forget_error();
+    return false;
+}
+
+template <Offset (*Formula)(Offset, Offset)>
+PyObject* additive(PyObject* left, PyObject* right) noexcept {
+    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
+        if (!is_instance<Offset>(left)) return not_implemented();
+        Offset operand;
+        if (!offset_operand(right, operand)) return expected_offset();
+        return make_instance(Formula(value_of<Offset>(left), operand));
+    });
+}
+
+[[gnu::cold]] PyObject* cannot_multiply() {
+    set_error(PyExc_TypeError, "Can't multiply by this type");
+    return nullptr;
+}
+
+// o * v tries, in order: an int, a float, a pair of ints, a pair of floats, a Size.
+bool scaled(const Offset& o, PyObject* v, Offset& out) {
+    int32_t n;
+    if (to_coordinate<Mode::Quiet>(v, n)) {
+        out = op::scale(o, n, n);
+        return true;
+    }
+    forget_error();
+    double f;
+    if (to_double<Mode::Quiet>(v, f)) {
+        out = op::scale(o, f, f);
+        return true;
+    }
+    forget_error();
+    int32_t ints[2];
+    if (strict_tuple<Mode::Quiet>(v, ints)) {
+        out = op::scale(o, ints[0], ints[1]);
+        return true;
+    }
+    forget_error();
+    double reals[2];
+    if (strict_tuple<Mode::Quiet>(v, reals)) {
+        out = op::scale(o, reals[0], reals[1]);
+        return true;
+    }
+    forget_error();
+    if (is_instance<Size>(v)) {
+        const Size& s = value_of<Size>(v);
+        out = op::scale(o, s.width, s.height);
+        return true;
+    }
+    return false;
+}
+
+PyObject* multiply(PyObject* left, PyObject* right) noexcept {
+    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
+        if (!is_instance<Offset>(left)) return not_implemented();
+        Offset result;
+        if (!scaled(value_of<Offset>(left), right, result)) return cannot_multiply();
+        return make_instance(result);
+    });
+}
+
+PyMethodDef methods[] = {
+    {"blend", fastcall(method<Offset, blend_sig, op::blend, InstanceOf<Offset>, AsFloat>),
+     METH_FASTCALL | METH_KEYWORDS, "blend($self, destination, factor)\n--\n\n"},
+    {"get_distance_to", fastcall(method<Offset, distance_sig, op::distance, InstanceOf<Offset>>),
+     METH_FASTCALL | METH_KEYWORDS, "get_distance_to($self, other)\n--\n\n"},
+    {"clamp", fastcall(method<Offset, clamp_sig, op::clamp, AsCoord, AsCoord>),
+     METH_FASTCALL | METH_KEYWORDS, "clamp($self, width, height)\n--\n\n"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyGetSetDef getset[] = {
+    {"x", field<Offset, &Offset::x>, nullptr, "", nullptr},
+    {"y", field<Offset, &Offset::y>, nullptr, "", nullptr},
+    {"is_origin", getter<Offset, op::is_origin>, nullptr, "", nullptr},
+    {"clamped", getter<Offset, op::clamped>, nullptr, "", nullptr},
+    {"transpose", getter<Offset, transpose>, nullptr, "", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyType_Slot slots[] = {
+    {Py_tp_new, slot(new_slot<Offset, new_sig>)},
+    {Py_tp_repr, slot(unary<Offset, repr>)},
+    {Py_nb_bool, slot(truth<Offset, op::truth>)},
+    {Py_mp_subscript, slot(subscript<Offset>)},
+    {Py_tp_hash, slot(hash<Offset, geo::value_hash<Offset>>)},
+    {Py_mp_length, slot(length<Offset>)},
+    {Py_nb_negative, slot(unary<Offset, op::neg>)},
+    {Py_nb_add, slot(additive<op::add>)},
+    {Py_nb_subtract, slot(additive<op::sub>)},
+    {Py_nb_multiply, slot(multiply)},
+    {Py_tp_richcompare, slot(richcompare)},
+    {0, nullptr},
+};
+
+}  // namespace
+
+extern const ClassDef offset_class{
+    "Offset",       "builtins.Offset", "Offset(x=0, y=0)\n--\n\n", sizeof(PyValue<Offset>),
+    slots,          methods,           getset,                     vectorcall_new<Offset, new_sig>,
+    subscript<Offset>, sequence_item<Offset>,
+};
+
+}  // namespace ks
