@@ -283,14 +283,16 @@ PyObject* vectorcall_new(PyObject* callable, PyObject* const* args, size_t nargs
 
 // --- protocol slots shared by every class --------------------------------------------------
 
-[[gnu::cold]] void set_index_error(const char* message);
+// The IndexError of class `id` (its message is `message`, always the same for a class). It ends
+// every iteration over an instance, so it is raised often: the message str is made only once.
+void set_index_error(int id, const char* message);
 
 template <typename V>
 PyObject* item(PyObject* self, long index) {
     constexpr int n = field_count<V>;
     if (index < 0) index += n;
     if (index < 0 || index >= n) [[unlikely]] {
-        set_index_error(ClassOf<V>::index_error);
+        set_index_error(ClassOf<V>::id, ClassOf<V>::index_error);
         return nullptr;
     }
     int32_t f[n];
