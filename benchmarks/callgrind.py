@@ -3,6 +3,7 @@ comparisons on a noisy machine.
 
     python benchmarks/callgrind.py OPERATION [--impl kestrum_speedups --impl floor] [-n 20000]
                                    [--functions K]
+    python benchmarks/callgrind.py --all [-n N] [--jobs J]
 
 OPERATION is an operation name from benchmarks/operations.py, or a unique part of one
 ("intersection"); --list shows them. For each implementation the statement runs in a loop of
@@ -95,6 +96,29 @@ def per_call(op_name: str, impl: str, n: int, show: int = 0) -> float:
     return (long - short) / n
 
 
+def table(names: list[str], impls: list[str], n: int, jobs: int) -> None:
+    """Instructions per call of many operations, measured in parallel."""
+    from concurrent.futures import ThreadPoolExecutor
+
+    ours = ops_module.load_implementation(OURS)
+    wanted = [find(name) for name in names] if names else [
+        op for op in OPS if not ops_module.missing_members(op, ours)]
+    jobs_list = [(BASELINE, FLOOR)] + [(op.name, impl) for op in wanted for impl in impls
+                                       if ops_module.statement(op, impl) is not None]
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
+        counts = dict(zip(jobs_list, pool.map(lambda job: per_call(job[0], job[1], n), jobs_list)))
+    loop = counts[(BASELINE, FLOOR)]
+    print(f"instructions per call (empty loop's {loop:.0f} subtracted)")
+    print(f"{'operation':36}" + "".join(f"{impl:>18}" for impl in impls) + "   ours/floor")
+    for op in wanted:
+        values = {impl: counts[(op.name, impl)] - loop for impl in impls if (op.name, impl) in counts}
+        versus = ""
+        if OURS in values and values.get(FLOOR):
+            versus = f"{values[OURS] / values[FLOOR]:10.2f}x"
+        print(f"{op.name:36}" + "".join(f"{values.get(impl, float('nan')):18.0f}" for impl in impls)
+              + "   " + versus)
+
+
 def main() -> None:
     if len(sys.argv) > 1 and sys.argv[1] == "--child":
         child(sys.argv[2], sys.argv[3], int(sys.argv[4]))
@@ -106,7 +130,13 @@ def main() -> None:
     parser.add_argument("--functions", type=int, default=0, metavar="K",
                         help="also show the K functions that cost the most per call")
     parser.add_argument("--list", action="store_true")
+    parser.add_argument("--all", action="store_true",
+                        help="a table of every operation the module has (or of those named)")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     args = parser.parse_args()
+    if args.all:
+        table([args.operation] if args.operation else [], args.impl or [OURS, FLOOR], args.n, args.jobs)
+        return
     if args.list or not args.operation:
         print("\n".join(op.name for op in OPS))
         return
