@@ -46,7 +46,8 @@ Signature constrain_sig{"Region.constrain()", 4, {"constrain_x", "constrain_y", 
 // --- protocol ------------------------------------------------------------------------------
 
 PyObject* repr(const Region& r) {
-    return checked(PyUnicode_FromFormat("Region(x=%d, y=%d, width=%d, height=%d)", r.x, r.y, r.width, r.height));
+    return checked(
+        PyUnicode_FromFormat("Region(x=%d, y=%d, width=%d, height=%d)", r.x, r.y, r.width, r.height));
 }
 
 // `==` holds only between regions; anything else is left to the other operand.
@@ -161,7 +162,8 @@ PyObject* union_of_sequence(PyObject* const* items, Py_ssize_t count) {
 PyObject* union_of_iteration(PyObject* regions) {
     Ref iterator(PyObject_GetIter(regions));
     if (!iterator) return nullptr;
-    Ref held(checked(PyList_New(0)));
+    Ref held(PyList_New(0));
+    if (!held) return nullptr;
     op::Bounds bounds{};
     for (;;) {
         Ref item(PyIter_Next(iterator.get()));
@@ -224,16 +226,18 @@ PyMethodDef methods[] = {
     {"from_union", fastcall(class_method<from_union_sig, from_union, AnyObject>), kClassArgs,
      "from_union($cls, regions)\n--\n\n"},
     {"from_corners",
-     fastcall(class_method<from_corners_sig, op::from_corners, AsCoord, AsCoord, AsCoord, AsCoord>), kClassArgs,
-     "from_corners($cls, x1, y1, x2, y2)\n--\n\n"},
-    {"from_offset", fastcall(class_method<from_offset_sig, op::from_offset, Unpacked<Offset>, Unpacked<Size>>),
+     fastcall(class_method<from_corners_sig, op::from_corners, AsCoord, AsCoord, AsCoord, AsCoord>),
+     kClassArgs, "from_corners($cls, x1, y1, x2, y2)\n--\n\n"},
+    {"from_offset",
+     fastcall(class_method<from_offset_sig, op::from_offset, Unpacked<Offset>, Unpacked<Size>>),
      kClassArgs, "from_offset($cls, offset, size)\n--\n\n"},
     {"get_scroll_to_visible",
      fastcall(class_method<scroll_sig, op::scroll_to_visible, InstanceOf<Region>, InstanceOf<Region>,
                            AsBoolOr<false>>),
      kClassArgs, "get_scroll_to_visible($cls, window_region, region, *, top=False)\n--\n\n"},
-    {"get_spacing_between", fastcall(method<Region, spacing_between_sig, op::spacing_between, InstanceOf<Region>>),
-     kArgs, "get_spacing_between($self, region)\n--\n\n"},
+    {"get_spacing_between",
+     fastcall(method<Region, spacing_between_sig, op::spacing_between, InstanceOf<Region>>), kArgs,
+     "get_spacing_between($self, region)\n--\n\n"},
     {"at_offset", fastcall(method<Region, at_offset_sig, op::at_offset, Unpacked<Offset>>), kArgs,
      "at_offset($self, offset)\n--\n\n"},
     {"crop_size", fastcall(method<Region, crop_size_sig, op::crop_size, Unpacked<Size>>), kArgs,
@@ -248,13 +252,15 @@ PyMethodDef methods[] = {
      "contains($self, x, y)\n--\n\n"},
     {"contains_point", fastcall(method<Region, contains_point_sig, contains_point, AnyObject>), kArgs,
      "contains_point($self, point)\n--\n\n"},
-    {"contains_region", fastcall(method<Region, contains_region_sig, op::contains_region, InstanceOf<Region>>),
-     kArgs, "contains_region($self, other)\n--\n\n"},
+    {"contains_region",
+     fastcall(method<Region, contains_region_sig, op::contains_region, InstanceOf<Region>>), kArgs,
+     "contains_region($self, other)\n--\n\n"},
     {"translate", fastcall(method<Region, translate_sig, op::translate, Unpacked<Offset>>), kArgs,
      "translate($self, offset)\n--\n\n"},
     {"clip", fastcall(method<Region, clip_sig, op::clip, AsCoord, AsCoord>), kArgs,
      "clip($self, width, height)\n--\n\n"},
-    {"grow", fastcall(method<Region, grow_sig, op::grow, Unpacked<Spacing>>), kArgs, "grow($self, margin)\n--\n\n"},
+    {"grow", fastcall(method<Region, grow_sig, op::grow, Unpacked<Spacing>>), kArgs,
+     "grow($self, margin)\n--\n\n"},
     {"_grow", fastcall(method<Region, grow_exact_sig, op::grow, ExactTuple<Spacing>>), kArgs,
      "_grow($self, margin)\n--\n\n"},
     {"shrink", fastcall(method<Region, shrink_sig, op::shrink, Unpacked<Spacing>>), kArgs,
@@ -279,7 +285,8 @@ PyMethodDef methods[] = {
      fastcall(method<Region, inflect_sig, op::inflect, AsCoordOr<1>, AsCoordOr<1>, InstanceOrNone<Spacing>>),
      kArgs, "inflect($self, x_axis=1, y_axis=1, margin=None)\n--\n\n"},
     {"constrain",
-     fastcall(method<Region, constrain_sig, op::constrain, AsText, AsText, InstanceOf<Spacing>, InstanceOf<Region>>),
+     fastcall(method<Region, constrain_sig, op::constrain, AsText, AsText, InstanceOf<Spacing>,
+                     InstanceOf<Region>>),
      kArgs, "constrain($self, constrain_x, constrain_y, margin, container)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };

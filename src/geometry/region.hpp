@@ -114,7 +114,8 @@ constexpr int32_t scroll_step(int32_t window_start, int32_t window_length, int32
 constexpr Offset scroll_to_visible(Region window, Region target, bool top) {
     if (!top && contains_region(window, target)) return {0, 0};
     int32_t dx = scroll_step(window.x, window.width, target.x, target.width);
-    int32_t dy = top ? sub32(target.y, window.y) : scroll_step(window.y, window.height, target.y, target.height);
+    int32_t dy = top ? sub32(target.y, window.y)
+                     : scroll_step(window.y, window.height, target.y, target.height);
     return {dx, dy};
 }
 
@@ -205,14 +206,21 @@ constexpr Quarters split(Region r, int32_t cut_x, int32_t cut_y) {
     int32_t rest_h = sub32(r.height, cy);
     int32_t mid_x = add32(r.x, cx);
     int32_t mid_y = add32(r.y, cy);
-    return {{r.x, r.y, cx, cy}, {mid_x, r.y, rest_w, cy}, {r.x, mid_y, cx, rest_h}, {mid_x, mid_y, rest_w, rest_h}};
+    return {{r.x, r.y, cx, cy},
+            {mid_x, r.y, rest_w, cy},
+            {r.x, mid_y, cx, rest_h},
+            {mid_x, mid_y, rest_w, rest_h}};
 }
 
 // --- placement -----------------------------------------------------------------------------
 
 constexpr Region at_offset(Region r, Offset o) { return {o.x, o.y, r.width, r.height}; }
-constexpr Region translate(Region r, Offset o) { return {add32(r.x, o.x), add32(r.y, o.y), r.width, r.height}; }
-constexpr Region translate_back(Region r, Offset o) { return {sub32(r.x, o.x), sub32(r.y, o.y), r.width, r.height}; }
+constexpr Region translate(Region r, Offset o) {
+    return {add32(r.x, o.x), add32(r.y, o.y), r.width, r.height};
+}
+constexpr Region translate_back(Region r, Offset o) {
+    return {sub32(r.x, o.x), sub32(r.y, o.y), r.width, r.height};
+}
 
 // Moves a span of `length` at `start` the least distance into the container's span. The minimum
 // comes first, so a span longer than the container aligns with the container's start.
@@ -228,8 +236,9 @@ constexpr Region translate_inside(Region r, Region container, bool x_axis, bool 
 
 // Moves by `fx` and `fy` whole steps of the region's size plus a gap.
 constexpr Region inflect_by(Region r, int32_t fx, int32_t fy, int32_t gap_x, int32_t gap_y) {
-    return {add32(r.x, mul32(fx, add32(r.width, gap_x))), add32(r.y, mul32(fy, add32(r.height, gap_y))), r.width,
-            r.height};
+    int32_t x = add32(r.x, mul32(fx, add32(r.width, gap_x)));
+    int32_t y = add32(r.y, mul32(fy, add32(r.height, gap_y)));
+    return {x, y, r.width, r.height};
 }
 constexpr int32_t gap_x(Spacing m) { return max32(m.left, m.right); }
 constexpr int32_t gap_y(Spacing m) { return max32(m.top, m.bottom); }
@@ -251,7 +260,8 @@ constexpr Constraint constraint_of(std::string_view text) {
 // Which way to flip a (grown) span against the container's span: 0 when it lies strictly after
 // the container's start and ends by its end, +1 when it starts before, -1 otherwise (it starts
 // exactly at the start or runs past the end).
-constexpr int32_t inflection(int32_t start, int32_t length, int32_t container_start, int32_t container_length) {
+constexpr int32_t inflection(int32_t start, int32_t length, int32_t container_start,
+                             int32_t container_length) {
     int32_t end = add32(start, length);
     int32_t container_end = add32(container_start, container_length);
     if (container_start < start && end <= container_end) return 0;
@@ -262,14 +272,16 @@ constexpr int32_t inflection(int32_t start, int32_t length, int32_t container_st
 // Per axis: "inflect" flips the region to the other side when its margin-grown self does not
 // fit, then confines; "none" leaves the axis alone; anything else only confines. Confining uses
 // the container shrunk by the margin.
-constexpr Region constrain(Region r, std::string_view constrain_x, std::string_view constrain_y, Spacing margin,
-                           Region container) {
+constexpr Region constrain(Region r, std::string_view constrain_x, std::string_view constrain_y,
+                           Spacing margin, Region container) {
     Constraint mode_x = constraint_of(constrain_x);
     Constraint mode_y = constraint_of(constrain_y);
     Region grown = grow(r, margin);
     // A factor of 0 leaves its axis in place, so an axis that does not inflect is not moved.
-    int32_t fx = mode_x == Constraint::inflect ? inflection(grown.x, grown.width, container.x, container.width) : 0;
-    int32_t fy = mode_y == Constraint::inflect ? inflection(grown.y, grown.height, container.y, container.height) : 0;
+    int32_t fx = 0;
+    int32_t fy = 0;
+    if (mode_x == Constraint::inflect) fx = inflection(grown.x, grown.width, container.x, container.width);
+    if (mode_y == Constraint::inflect) fy = inflection(grown.y, grown.height, container.y, container.height);
     Region flipped = inflect_by(r, fx, fy, gap_x(margin), gap_y(margin));
     return translate_inside(flipped, shrink(container, margin), mode_x != Constraint::none,
                             mode_y != Constraint::none);
