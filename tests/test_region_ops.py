@@ -83,7 +83,9 @@ def test_crop_size(size, expected):
     (Region(20, 20, 5, 5), Region(0, 0, 10, 10), Region(10, 10, 0, 0)),
     (Region(10, 10, 5, 5), Region(0, 0, 3, 3), Region(3, 3, 0, 0)),
     (Region(0, 0, 10, 10), Region(10, 0, 5, 5), Region(10, 0, 0, 5)),     # touching
-    (Region(0, 0, 10, 10), Region(5, 5, -3, -3), Region(5, 5, -3, -3)),   # upper bound tested first
+    # An argument of negative extent has lo > hi: the upper bound is tested first.
+    (Region(0, 0, 10, 10), Region(5, 5, -3, -3), Region(5, 5, -3, -3)),
+    (Region(3, 3, 1, 1), Region(5, 5, -3, -3), Region(2, 2, 0, 0)),
 ])
 def test_intersection(a, b, expected):
     assert a.intersection(b) == expected
@@ -206,6 +208,8 @@ class Text(str):
     (Region(5, 5, 5, 5), "inflect", "inflect", Spacing(1, 1, 1, 1), Region(5, 5, 5, 5)),  # fits
     (Region(1, 1, 5, 5), "inflect", "inflect", Spacing(1, 1, 1, 1), Region(1, 1, 5, 5)),  # starts at the edge
     (Region(18, 18, 5, 5), "none", "inflect", Spacing(0, 0, 0, 0), Region(18, 13, 5, 5)),
+    # A span starting exactly at the container's start flips back by its (here negative) width.
+    (Region(0, 2, -3, 5), "inflect", "none", Spacing(0, 0, 0, 0), Region(3, 2, -3, 5)),
     (Region(-9, 30, 5, 5), "none", "none", Spacing(1, 1, 1, 1), Region(-9, 30, 5, 5)),
     (Region(-9, 30, 5, 5), "", "", Spacing(1, 1, 1, 1), Region(1, 14, 5, 5)),  # confined in the shrunk container
 ])

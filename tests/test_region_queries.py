@@ -127,11 +127,13 @@ WINDOW = Region(0, 0, 80, 25)
     (WINDOW, Region(0, -3, 10, 2), False, (0, -3)),      # a = -3, b = -26
     (WINDOW, Region(70, 0, 20, 1), False, (10, 0)),      # a = 70, b = 10
     (WINDOW, Region(0, 20, 10, 40), False, (0, 20)),     # a = b = 20: the tie picks b
+    (Region(0, 0, 4, 4), Region(5, 0, -6, 1), False, (-5, 0)),  # a = 5, b = -5: the tie picks b
     (WINDOW, Region(90, 40, 10, 2), True, (20, 40)),
     (Region(10, 10, 20, 10), Region(0, 0, 5, 5), False, (-10, -10)),
     (WINDOW, WINDOW, False, (0, 0)),
     (WINDOW, WINDOW, True, (0, 0)),
     (WINDOW, Region(0, 0, 100, 50), False, (0, 0)),      # the clipped ends meet the window's ends
+    (WINDOW, Region(-30, 0, 100, 1), False, (-30, 0)),   # clipped end 50: a = b = -30
     (WINDOW, Region(80, 0, -10, 1), False, (0, 0)),      # closed containment
     (WINDOW, Region(80, 0, -10, 1), True, (-10, 0)),     # a = 80, b = -10
     (WINDOW, Region(-5, 0, 5, 1), True, (-5, 0)),        # a = -5, b = -80
