@@ -34,33 +34,6 @@ bool contains_point(const Size& s, PyObject* point) {
     return sz::contains(s, o.x, o.y);
 }
 
-// `==` holds with anything that unpacks to the same two ints; anything else is simply unequal.
-PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        switch (op) {
-            case Py_EQ: {
-                if (!is_instance<Size>(self)) return not_implemented();
-                int32_t pair[2];
-                if (!unpack<Mode::Quiet>(other, pair)) {
-                    forget_error();
-                    return bool_result(false);
-                }
-                const Size& me = value_of<Size>(self);
-                return bool_result(me.width == pair[0] && me.height == pair[1]);
-            }
-            case Py_NE:
-                return not_equal(self, other);
-            case Py_LT:
-            case Py_LE:
-            case Py_GT:
-            case Py_GE:
-                return not_implemented();
-            default:
-                return invalid_compare_op();
-        }
-    });
-}
-
 [[gnu::cold]] int point_expected() {
     set_error(PyExc_TypeError, "Dimensions.__contains__ requires an iterable of two integers");
     return -1;
@@ -143,7 +116,7 @@ PyType_Slot slots[] = {
     {Py_sq_contains, slot(contains_slot)},
     {Py_nb_add, slot(additive<sz::add>)},
     {Py_nb_subtract, slot(additive<sz::sub>)},
-    {Py_tp_richcompare, slot(richcompare)},
+    {Py_tp_richcompare, slot(compare<Size, equal_as_pair<Size>>)},
     {0, nullptr},
 };
 

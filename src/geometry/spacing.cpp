@@ -42,30 +42,6 @@ PyObject* as_tuple(const Spacing& s) {
     return tuple_result({int_result(s.top), int_result(s.right), int_result(s.bottom), int_result(s.left)});
 }
 
-// `==` holds only between spacings; anything else is left to the other operand.
-PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        switch (op) {
-            case Py_EQ: {
-                if (!is_instance<Spacing>(self) || !is_instance<Spacing>(other)) return not_implemented();
-                const Spacing& a = value_of<Spacing>(self);
-                const Spacing& b = value_of<Spacing>(other);
-                return bool_result(a.top == b.top && a.right == b.right && a.bottom == b.bottom &&
-                                   a.left == b.left);
-            }
-            case Py_NE:
-                return not_equal(self, other);
-            case Py_LT:
-            case Py_LE:
-            case Py_GT:
-            case Py_GE:
-                return not_implemented();
-            default:
-                return invalid_compare_op();
-        }
-    });
-}
-
 [[gnu::cold]] PyObject* expected_quad() {
     set_error(PyExc_TypeError, "Expected tuple of (int, int, int, int)");
     return nullptr;
@@ -207,7 +183,7 @@ PyType_Slot slots[] = {
     {Py_nb_bool, slot(truth<Spacing, sp::truth>)},
     {Py_nb_add, slot(additive<sp::add>)},
     {Py_nb_subtract, slot(additive<sp::sub>)},
-    {Py_tp_richcompare, slot(richcompare)},
+    {Py_tp_richcompare, slot(compare<Spacing, equal_as_instance<Spacing>>)},
     {0, nullptr},
 };
 
