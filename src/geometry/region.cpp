@@ -50,26 +50,6 @@ PyObject* repr(const Region& r) {
         PyUnicode_FromFormat("Region(x=%d, y=%d, width=%d, height=%d)", r.x, r.y, r.width, r.height));
 }
 
-// `==` holds only between regions; anything else is left to the other operand.
-PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        switch (op) {
-            case Py_EQ:
-                if (!is_instance<Region>(self) || !is_instance<Region>(other)) return not_implemented();
-                return bool_result(op::same(value_of<Region>(self), value_of<Region>(other)));
-            case Py_NE:
-                return not_equal(self, other);
-            case Py_LT:
-            case Py_LE:
-            case Py_GT:
-            case Py_GE:
-                return not_implemented();
-            default:
-                return invalid_compare_op();
-        }
-    });
-}
-
 // A point given as a strict pair of ints or as an Offset. Why a tuple was refused does not
 // matter to the callers, so its error is dropped.
 bool point_of(PyObject* obj, int32_t (&point)[2]) {
@@ -325,7 +305,7 @@ PyType_Slot slots[] = {
     {Py_sq_contains, slot(contains_item)},
     {Py_nb_add, slot(additive<op::translate>)},
     {Py_nb_subtract, slot(additive<op::translate_back>)},
-    {Py_tp_richcompare, slot(richcompare)},
+    {Py_tp_richcompare, slot(compare<Region, equal_as_instance<Region>>)},
     {0, nullptr},
 };
 

@@ -25,9 +25,6 @@ constexpr Offset bottom_left(Region r) { return {r.x, bottom(r)}; }
 constexpr Offset bottom_right(Region r) { return {right(r), bottom(r)}; }
 constexpr Offset bottom_right_inclusive(Region r) { return {sub32(right(r), 1), sub32(bottom(r), 1)}; }
 constexpr Region reset_offset(Region r) { return {0, 0, r.width, r.height}; }
-constexpr bool same(Region a, Region b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
 
 // Every coordinate and half-coordinate is exact in a double.
 constexpr double center_x(Region r) { return static_cast<double>(r.x) + static_cast<double>(r.width) * 0.5; }
