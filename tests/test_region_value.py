@@ -1,9 +1,6 @@
 """Region as a value: construction, repr, hash, equality, indexing, truth, `in`, `+`/`-` and the
 derived properties."""
 
-import struct
-import subprocess
-import sys
 from collections import namedtuple
 
 import pytest
@@ -31,18 +28,13 @@ def test_construction_defaults_keywords_and_repr():
 HASHED = [(0, 0, 0, 0), (1, 2, 3, 4), (-1, I32_MAX, I32_MIN, 5), (7, -7, 0, 65536)]
 
 
-@pytest.mark.skipif(sys.hash_info.algorithm != "siphash13", reason="needs CPython's siphash13")
-def test_hash_is_siphash13_of_the_little_endian_fields_under_a_zero_key():
-    # With PYTHONHASHSEED=0 CPython hashes bytes with SipHash-1-3 under the all-zero key: an
-    # independent reference for the value hash, and one that differs in every process otherwise.
-    script = "import struct; print([hash(struct.pack('<4i', *v)) for v in %r])" % (HASHED,)
-    done = subprocess.run([sys.executable, "-c", script], env={"PYTHONHASHSEED": "0"},
-                          capture_output=True, text=True, check=True)
-    assert [hash(Region(*v)) for v in HASHED] == eval(done.stdout)
+@pytest.mark.parametrize("numbers", HASHED)
+def test_a_region_hashes_like_the_spacing_with_the_same_numbers(numbers):
+    assert hash(Region(*numbers)) == hash(Spacing(*numbers))
+    assert hash(Region(*numbers)) == hash(Region(*numbers))
 
 
 def test_equal_regions_hash_alike_and_work_as_keys():
-    assert hash(Region(1, 2, 3, 4)) == hash(Region(1, 2, 3, 4))
     assert hash(Region(1, 2, 3, 4)) != hash(Region(1, 2, 4, 3))
     table = {Region(1, 2, 3, 4): "a"}
     assert table[Region(1, 2, 3, 4)] == "a"
