@@ -1,4 +1,6 @@
 // The Region class: a rectangle (x, y, width, height).
+#include <optional>
+
 #include "frame/entry.hpp"
 #include "frame/ref.hpp"
 #include "geometry/classes.hpp"
@@ -98,7 +100,8 @@ Range line_range(const Region& r) { return {r.y, op::bottom(r)}; }
 FloatPair center(const Region& r) { return {op::center_x(r), op::center_y(r)}; }
 
 PyObject* corners(const Region& r) {
-    Ref x1(int_result(r.x)), y1(int_result(r.y)), x2(int_result(op::right(r))), y2(int_result(op::bottom(r)));
+    Ref x1(int_result(r.x)), y1(int_result(r.y));
+    Ref x2(int_result(op::right(r))), y2(int_result(op::bottom(r)));
     return tuple_result({x1.release(), y1.release(), x2.release(), y2.release()});
 }
 
@@ -144,7 +147,7 @@ PyObject* union_of_iteration(PyObject* regions) {
     if (!iterator) return nullptr;
     Ref held(PyList_New(0));
     if (!held) return nullptr;
-    op::Bounds bounds{};
+    std::optional<op::Bounds> bounds;
     for (;;) {
         Ref item(PyIter_Next(iterator.get()));
         if (!item) {
@@ -153,13 +156,15 @@ PyObject* union_of_iteration(PyObject* regions) {
         }
         if (!is_instance<Region>(item.get())) return not_a_region(item.get());
         const Region& r = value_of<Region>(item.get());
-        bool first = PyList_GET_SIZE(held.get()) == 0;
-        if (first) bounds = op::Bounds::of(r);
-        else bounds.include(r);
+        if (bounds) {
+            bounds->include(r);
+        } else {
+            bounds = op::Bounds::of(r);
+        }
         if (PyList_Append(held.get(), item.get()) < 0) return nullptr;
     }
-    if (PyList_GET_SIZE(held.get()) == 0) return no_regions();
-    return make_instance(bounds.region());
+    if (!bounds) return no_regions();
+    return make_instance(bounds->region());
 }
 
 PyObject* from_union(PyObject* regions) {
