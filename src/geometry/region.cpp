@@ -100,9 +100,7 @@ Range line_range(const Region& r) { return {r.y, op::bottom(r)}; }
 FloatPair center(const Region& r) { return {op::center_x(r), op::center_y(r)}; }
 
 PyObject* corners(const Region& r) {
-    Ref x1(int_result(r.x)), y1(int_result(r.y));
-    Ref x2(int_result(op::right(r))), y2(int_result(op::bottom(r)));
-    return tuple_result({x1.release(), y1.release(), x2.release(), y2.release()});
+    return number_tuple<long>({r.x, r.y, op::right(r), op::bottom(r)});
 }
 
 // --- methods with their own argument handling ----------------------------------------------
