@@ -47,6 +47,21 @@ inline bool bind(Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObje
     return bind_general(sig, args, nargs, kwnames, slots);
 }
 
+// Binding for a member that reads N parameters (N known at compile time, at least sig.total).
+// A call with all N given by position binds to the argument array itself, with no copy; other
+// positional calls fill `storage` in an unrolled copy; the rest go through bind_general.
+// nullptr: a binding error was reported.
+template <int N>
+inline PyObject* const* bound(Signature& sig, PyObject* const* args, Py_ssize_t nargs,
+                              PyObject* kwnames, PyObject** storage) {
+    if (nargs == N && kwnames == nullptr && sig.positional == N) [[likely]] return args;
+    if (kwnames == nullptr && nargs >= sig.required && nargs <= sig.positional) {
+        for (int i = 0; i < N; ++i) storage[i] = i < nargs ? args[i] : nullptr;
+        return storage;
+    }
+    return bind_general(sig, args, nargs, kwnames, storage) ? storage : nullptr;
+}
+
 // tp_new form: an argument tuple and an optional keyword dict, bound by the same rules.
 bool bind(Signature& sig, PyObject* args, PyObject* kwargs, PyObject** slots);
 

@@ -192,8 +192,9 @@ inline PyObject* convert_then(const Signature& sig, PyObject* const* slots,
 template <typename V, Signature& S, auto Formula, typename... Conv>
 PyObject* method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        PyObject* slots[kMaxParams];
-        if (!bind(S, args, nargs, kwnames, slots)) return nullptr;
+        PyObject* storage[kMaxParams];
+        PyObject* const* slots = bound<sizeof...(Conv)>(S, args, nargs, kwnames, storage);
+        if (slots == nullptr) return nullptr;
         if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
         const V& me = value_of<V>(self);
         return convert_then<Conv...>(S, slots, std::index_sequence_for<Conv...>{},
@@ -205,8 +206,9 @@ PyObject* method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
 template <Signature& S, auto Formula, typename... Conv>
 PyObject* class_method(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        PyObject* slots[kMaxParams];
-        if (!bind(S, args, nargs, kwnames, slots)) return nullptr;
+        PyObject* storage[kMaxParams];
+        PyObject* const* slots = bound<sizeof...(Conv)>(S, args, nargs, kwnames, storage);
+        if (slots == nullptr) return nullptr;
         return convert_then<Conv...>(S, slots, std::index_sequence_for<Conv...>{},
                                      [&](const auto&... v) { return to_python(Formula(v...)); });
     });
@@ -275,8 +277,10 @@ PyObject* vectorcall_new(PyObject* callable, PyObject* const* args, size_t nargs
     if (type->tp_new != new_slot<V, S> || type->tp_init != PyBaseObject_Type.tp_init) [[unlikely]]
         return generic_type_call(callable, args, nargsf, kwnames);
     return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        PyObject* slots[kMaxParams];
-        if (!bind(S, args, PyVectorcall_NARGS(nargsf), kwnames, slots)) return nullptr;
+        PyObject* storage[kMaxParams];
+        PyObject* const* slots =
+            bound<field_count<V>>(S, args, PyVectorcall_NARGS(nargsf), kwnames, storage);
+        if (slots == nullptr) return nullptr;
         return construct<V, S>(type, slots);
     });
 }
