@@ -7,6 +7,7 @@
 #include <Python.h>
 
 #include <initializer_list>
+#include <utility>
 
 namespace ks {
 
@@ -56,7 +57,9 @@ inline PyObject* const* bound(Signature& sig, PyObject* const* args, Py_ssize_t 
                               PyObject* kwnames, PyObject** storage) {
     if (nargs == N && kwnames == nullptr && sig.positional == N) [[likely]] return args;
     if (kwnames == nullptr && nargs >= sig.required && nargs <= sig.positional) {
-        for (int i = 0; i < N; ++i) storage[i] = i < nargs ? args[i] : nullptr;
+        [&]<size_t... I>(std::index_sequence<I...>) {
+            ((storage[I] = static_cast<Py_ssize_t>(I) < nargs ? args[I] : nullptr), ...);
+        }(std::make_index_sequence<N>{});
         return storage;
     }
     return bind_general(sig, args, nargs, kwnames, storage) ? storage : nullptr;
