@@ -26,6 +26,7 @@ ROOT = Path(__file__).resolve().parent.parent
 STUB_PACKAGE = "kestrum_speedups-stubs"
 STUBS = ROOT / STUB_PACKAGE / "__init__.pyi"
 SAMPLE = Path(__file__).with_name("typing_sample.py")
+EXAMPLE = ROOT / "examples" / "screen.py"
 ALLOWLIST = Path(__file__).with_name("stubtest-allowlist.txt")
 MODULE_DIR = Path(kestrum_speedups.__file__).resolve().parent
 
@@ -69,17 +70,27 @@ def test_stubtest_finds_no_difference_from_the_runtime(tool_env, tmp_path):
     assert result.returncode == 0, result.stdout + result.stderr
 
 
+def mypy_errors(paths, env, tmp_path):
+    result = run_tool(
+        ["mypy", "--strict", "--cache-dir", str(tmp_path / "cache"), *map(str, paths)],
+        env, tmp_path,
+    )
+    return [line for line in result.stdout.splitlines() if ": error:" in line], result
+
+
 @needs_mypy
 def test_mypy_reports_only_the_planted_error(tool_env, tmp_path):
     planted = [n for n, line in enumerate(SAMPLE.read_text().splitlines(), 1) if "# PLANTED" in line]
     assert len(planted) == 1
-    result = run_tool(
-        ["mypy", "--strict", "--cache-dir", str(tmp_path / "cache"), str(SAMPLE)],
-        tool_env, tmp_path,
-    )
-    errors = [line for line in result.stdout.splitlines() if ": error:" in line]
+    errors, result = mypy_errors([SAMPLE], tool_env, tmp_path)
     assert len(errors) == 1, result.stdout + result.stderr
     assert re.search(rf":{planted[0]}: error: .*\"translate_inside\".*\[arg-type\]", errors[0])
+
+
+@needs_mypy
+def test_example_type_checks(tool_env, tmp_path):
+    errors, result = mypy_errors([EXAMPLE], tool_env, tmp_path)
+    assert not errors and result.returncode == 0, result.stdout + result.stderr
 
 
 def test_typing_sample_runs(tool_env, tmp_path):
