@@ -2,6 +2,7 @@
 builds, installs and imports in a fresh virtual environment (with PyPI for the build tools)."""
 
 import importlib.util
+import os
 import subprocess
 import sys
 import tarfile
@@ -23,8 +24,14 @@ LOCAL_ONLY_DIRS = {"build", "dist", ".git", "__pycache__", ".mypy_cache", ".pyte
                    ".hypothesis"}
 
 
+# What a user's shell would not have: a development build on the path (it would shadow the
+# installed module) and the runtimes of a sanitizer run (they do not belong in compilers and pip).
+NOT_INHERITED = {"PYTHONPATH", "PYTHONHOME", "PYTHONMALLOC", "LD_PRELOAD"}
+
+
 def run(*args, cwd=None):
-    result = subprocess.run(args, cwd=cwd, capture_output=True, text=True, timeout=900)
+    env = {key: value for key, value in os.environ.items() if key not in NOT_INHERITED}
+    result = subprocess.run(args, cwd=cwd, env=env, capture_output=True, text=True, timeout=900)
     assert result.returncode == 0, f"{args}\n{result.stdout}\n{result.stderr}"
     return result.stdout
 
