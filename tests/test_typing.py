@@ -80,7 +80,8 @@ def mypy_errors(paths, env, tmp_path):
 
 @needs_mypy
 def test_mypy_reports_only_the_planted_error(tool_env, tmp_path):
-    planted = [n for n, line in enumerate(SAMPLE.read_text().splitlines(), 1) if "# PLANTED" in line]
+    lines = SAMPLE.read_text().splitlines()
+    planted = [number for number, line in enumerate(lines, 1) if "# PLANTED" in line]
     assert len(planted) == 1
     errors, result = mypy_errors([SAMPLE], tool_env, tmp_path)
     assert len(errors) == 1, result.stdout + result.stderr
@@ -119,13 +120,13 @@ NAMESPACE = {"int": int, "bool": bool, "float": float, "str": str, "range": rang
 
 
 def stub_results():
-    """(class name, member name, annotation) for each property and argument-free method."""
+    """A case for each property and argument-free method: class, member, annotation, kind."""
     tree = ast.parse(STUBS.read_text())
     for cls in (node for node in tree.body if isinstance(node, ast.ClassDef)):
         for fn in (node for node in cls.body if isinstance(node, ast.FunctionDef)):
             is_property = any(ast.unparse(d) == "property" for d in fn.decorator_list)
-            no_args = not fn.name.startswith("__") and len(fn.args.args) == 1 \
-                and not fn.decorator_list
+            no_args = (not fn.name.startswith("__") and len(fn.args.args) == 1
+                       and not fn.decorator_list)
             if is_property or no_args:
                 yield pytest.param(cls.name, fn.name, ast.unparse(fn.returns), is_property,
                                    id=f"{cls.name}.{fn.name}")
@@ -141,7 +142,8 @@ def has_type(value, annotation) -> bool:
     return type(value) is annotation
 
 
-@pytest.mark.parametrize(("class_name", "member", "annotation", "is_property"), list(stub_results()))
+@pytest.mark.parametrize(("class_name", "member", "annotation", "is_property"),
+                         list(stub_results()))
 def test_results_have_the_annotated_type(class_name, member, annotation, is_property):
     value = getattr(SAMPLES[class_name], member)
     if not is_property:
