@@ -81,11 +81,30 @@ inline V from_fields(const int32_t (&f)[N]) {
     return value;
 }
 
+template <typename V>
+PyObject* subscript(PyObject* self, PyObject* key) noexcept;
+template <typename V>
+PyObject* sequence_item(PyObject* self, Py_ssize_t i) noexcept;
+
+// An instance of V whose __getitem__ and __iter__ are still the module's own, so that iterating
+// it yields its fields: the common argument of Unpacked<V>, read without the general path.
+template <typename V>
+inline bool plain_instance(PyObject* obj) {
+    PyTypeObject* type = Py_TYPE(obj);
+    return is_instance<V>(obj) && type->tp_iter == nullptr &&
+           type->tp_as_mapping->mp_subscript == subscript<V> &&
+           type->tp_as_sequence->sq_item == sequence_item<V>;
+}
+
 // Pair or quad unpacking (by V's field count) into V; errors pass unchanged, unnamed.
 template <typename V>
 struct Unpacked {
     using type = V;
-    static bool from(PyObject* arg, const char*, V& out) {
+    [[gnu::always_inline]] static bool from(PyObject* arg, const char*, V& out) {
+        if (plain_instance<V>(arg)) {
+            out = value_of<V>(arg);
+            return true;
+        }
         int32_t f[field_count<V>];
         if (!unpack(arg, f)) return false;
         out = from_fields<V>(f);
