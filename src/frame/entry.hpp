@@ -212,8 +212,8 @@ template <typename V, Signature& S, auto Formula, typename... Conv>
 PyObject* method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return guard<PyObject*>(nullptr, [&]() -> PyObject* {
         PyObject* storage[kMaxParams];
-        PyObject* const* slots = bound<sizeof...(Conv)>(S, args, nargs, kwnames, storage);
-        if (slots == nullptr) return nullptr;
+        PyObject* const* slots = args;
+        if (!bound<sizeof...(Conv)>(S, slots, nargs, kwnames, storage)) return nullptr;
         if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
         const V& me = value_of<V>(self);
         return convert_then<Conv...>(S, slots, std::index_sequence_for<Conv...>{},
@@ -226,8 +226,8 @@ template <Signature& S, auto Formula, typename... Conv>
 PyObject* class_method(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return guard<PyObject*>(nullptr, [&]() -> PyObject* {
         PyObject* storage[kMaxParams];
-        PyObject* const* slots = bound<sizeof...(Conv)>(S, args, nargs, kwnames, storage);
-        if (slots == nullptr) return nullptr;
+        PyObject* const* slots = args;
+        if (!bound<sizeof...(Conv)>(S, slots, nargs, kwnames, storage)) return nullptr;
         return convert_then<Conv...>(S, slots, std::index_sequence_for<Conv...>{},
                                      [&](const auto&... v) { return to_python(Formula(v...)); });
     });
@@ -297,9 +297,9 @@ PyObject* vectorcall_new(PyObject* callable, PyObject* const* args, size_t nargs
         return generic_type_call(callable, args, nargsf, kwnames);
     return guard<PyObject*>(nullptr, [&]() -> PyObject* {
         PyObject* storage[kMaxParams];
-        PyObject* const* slots =
-            bound<field_count<V>>(S, args, PyVectorcall_NARGS(nargsf), kwnames, storage);
-        if (slots == nullptr) return nullptr;
+        PyObject* const* slots = args;
+        if (!bound<field_count<V>>(S, slots, PyVectorcall_NARGS(nargsf), kwnames, storage))
+            return nullptr;
         return construct<V, S>(type, slots);
     });
 }
