@@ -39,7 +39,8 @@ def child(op_name: str, impl: str, count: int) -> None:
     ns = ops_module.pygame_namespace(module) if impl == PYGAME else ops_module.namespace(module)
     stmt = BASELINE if op_name == BASELINE else ops_module.statement(find(op_name), impl)
     assert stmt is not None, f"{impl} has no statement for {op_name}"
-    body = "\n".join(f"    {name} = _ns[{name!r}]" for name in ns)
+    fresh = "" if op_name == BASELINE else ops_module.setup_of(find(op_name), impl)
+    body = "\n".join([f"    {name} = _ns[{name!r}]" for name in ns] + [f"    {fresh}"])
     source = (f"def _loop(_ns, _count):\n{body}\n    for _ in _repeat(None, _count):\n"
               f"        {stmt}\n")
     code: dict = {"_repeat": itertools.repeat}

@@ -36,6 +36,9 @@ class Op:
     needs: tuple[str, ...]  # "Class.member" that our module must define for the op to exist
     pygame: str | None = None  # the same operation on pygame.Rect, where it has one
     same_result: tuple[str, ...] = (OURS, TWIN, NAMEDTUPLE)  # whose results must match the floor
+    # Run before every timing round: rebuilds a collection, so that no implementation keeps one
+    # lucky (or unlucky) heap layout for the whole run.
+    setup: str = ""
 
     @property
     def is_region_method(self) -> bool:
@@ -45,8 +48,14 @@ class Op:
 NO_NAMEDTUPLE_CHECK = (OURS, TWIN)  # the NamedTuple version hashes and compares as a tuple
 
 
-def _op(name, group, stmt, needs=(), pygame=None, same_result=(OURS, TWIN, NAMEDTUPLE)) -> Op:
-    return Op(name, group, stmt, tuple(needs), pygame, same_result)
+def _op(name, group, stmt, needs=(), pygame=None, same_result=(OURS, TWIN, NAMEDTUPLE),
+        setup="") -> Op:
+    return Op(name, group, stmt, tuple(needs), pygame, same_result, setup)
+
+
+FRESH_KEYS = "keys1000 = [Region(i % 40, i // 40, 10, 10) for i in range(1000)]"
+FRESH_TABLE = FRESH_KEYS + "; table = {key: i for i, key in enumerate(keys1000)}"
+FRESH_REGIONS = "regions100 = [Region(i % 17, i % 13, 5 + i % 7, 3 + i % 5) for i in range(100)]"
 
 
 OPS: tuple[Op, ...] = (
@@ -121,7 +130,7 @@ OPS: tuple[Op, ...] = (
         ["Region.split_horizontal"]),
     # Region class methods
     _op("Region.from_union(100)", "Region class method", "Region.from_union(regions100)",
-        ["Region.from_union"]),
+        ["Region.from_union"], setup=FRESH_REGIONS),
     _op("Region.from_corners", "Region class method", "Region.from_corners(1, 2, 11, 12)",
         ["Region.from_corners"]),
     _op("Region.get_scroll_to_visible", "Region class method",
@@ -138,8 +147,9 @@ OPS: tuple[Op, ...] = (
     _op("Spacing + Spacing", "Spacing", "sp + sp2", ["Spacing.__add__"]),
     # collections keyed by Region
     _op("dict[Region] of 1000", "collection", "table[probe]", ["Region.__hash__", "Region.__eq__"],
-        same_result=NO_NAMEDTUPLE_CHECK),
-    _op("set(1000 Regions)", "collection", "set(keys1000)", ["Region.__hash__", "Region.__eq__"]),
+        same_result=NO_NAMEDTUPLE_CHECK, setup=FRESH_TABLE),
+    _op("set(1000 Regions)", "collection", "set(keys1000)", ["Region.__hash__", "Region.__eq__"],
+        setup=FRESH_KEYS),
 )
 
 
@@ -244,3 +254,7 @@ def missing_members(op: Op, mod: ModuleType) -> list[str]:
 
 def statement(op: Op, impl: str) -> str | None:
     return op.pygame if impl == PYGAME else op.stmt
+
+
+def setup_of(op: Op, impl: str) -> str:
+    return "" if impl == PYGAME else op.setup

@@ -6,8 +6,8 @@ and pygame-ce's Rect, interleaved in one run, and judges the results against the
 Each (operation, implementation) pair gets a timeit loop sized to about --sample-ms; the loops
 run round-robin for --rounds rounds, so drift of the machine affects every column alike, and the
 minimum of the rounds is kept. The cost of the empty timing loop is subtracted, so the figures
-are what the statement itself costs. Results go to benchmarks/results/latest.json and a chart to
-benchmarks/results/latest.png.
+are what the statement itself costs. Results go to benchmarks/results/latest.json (and as a
+Markdown table to latest.md) and a chart to benchmarks/results/latest.png.
 """
 
 from __future__ import annotations
@@ -60,9 +60,10 @@ def normalise(value: Any) -> Any:
     return value
 
 
-def make_timer(stmt: str, ns: dict[str, Any]) -> timeit.Timer:
-    # The sample values become locals of the timing function, as in ordinary code.
-    setup = "\n".join(f"{name} = _ns[{name!r}]" for name in ns)
+def make_timer(stmt: str, ns: dict[str, Any], fresh: str = "") -> timeit.Timer:
+    # The sample values become locals of the timing function, as in ordinary code; `fresh`
+    # runs before every timing round.
+    setup = "\n".join([f"{name} = _ns[{name!r}]" for name in ns] + [fresh])
     return timeit.Timer(stmt, setup, globals={"_ns": ns})
 
 
@@ -121,7 +122,8 @@ def prepare(selected: list[Op], impls: dict[str, Any]) -> tuple[list[Cell], dict
                 status = "differs"
                 if impl == OURS:
                     notes[op.name] = f"result {result!r} but the floor gives {reference!r}"
-            cells.append(Cell(op, impl, status, make_timer(stmt, namespaces[impl])))
+            fresh = ops_module.setup_of(op, impl)
+            cells.append(Cell(op, impl, status, make_timer(stmt, namespaces[impl], fresh)))
     return cells, notes
 
 
@@ -134,8 +136,10 @@ def run(cells: list[Cell], rounds: int, sample_s: float, baseline: Cell) -> None
         shift = round_index % len(timed)
         for cell in timed[shift:] + timed[:shift]:
             cell.sample()
-        print(f"\rround {round_index + 1}/{rounds}", end="", file=sys.stderr, flush=True)
-    print(file=sys.stderr)
+        if sys.stderr.isatty():
+            print(f"\rround {round_index + 1}/{rounds}", end="", file=sys.stderr, flush=True)
+    if sys.stderr.isatty():
+        print(file=sys.stderr)
 
 
 # --- reporting ---------------------------------------------------------------------------------
@@ -296,6 +300,35 @@ def print_verdicts(v: dict[str, Any], sizes: dict[str, dict[str, int]]) -> None:
         print(f"  {cls_name:8}" + "  ".join(f"{impl} {size}" for impl, size in row.items()))
 
 
+def markdown(rows: list[dict], impls: dict[str, Any], v: dict[str, Any]) -> str:
+    """The table and the verdicts as Markdown, for the README."""
+    head = ["operation", "ours ns", "floor ns", "ours/floor", "NamedTuple ns", "speed-up"]
+    if PYGAME in impls:
+        head += ["pygame Rect ns", "speed-up"]
+    lines = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+    for row in rows:
+        cells = [f"`{row['name']}`", fmt_ns(row, OURS), fmt_ns(row, FLOOR),
+                 fmt_ratio(ratio(row, OURS, FLOOR)), fmt_ns(row, NAMEDTUPLE),
+                 fmt_ratio(ratio(row, NAMEDTUPLE, OURS))]
+        if PYGAME in impls:
+            cells += [fmt_ns(row, PYGAME), fmt_ratio(ratio(row, PYGAME, OURS))]
+        lines.append("| " + " | ".join(cells) + " |")
+    f, p, n = v["vs_floor"], v["vs_pygame"], v["vs_namedtuple"]
+    lines += [
+        "",
+        f"- geometric mean of ours/floor: {f['geomean']:.3f}x (limit {f['geomean_limit']}x: "
+        f"{f['geomean_verdict']}); operations over {f['each_limit']}x: "
+        + (", ".join(f"`{k}` {x:.2f}x" for k, x in f["over_limit"].items()) or "none"),
+        f"- speed-up over pygame-ce Rect, geometric mean of the shared operations: "
+        f"{p['geomean']:.2f}x (target {p['geomean_target']}x: {p['geomean_verdict']}); not faster on: "
+        + (", ".join(f"`{k}` {x:.2f}x" for k, x in p["not_faster"].items()) or "none"),
+        f"- speed-up over the NamedTuple version: {n['geomean_all']:.1f}x over all operations "
+        f"(target {n['all_target']}x: {n['all_verdict']}), {n['geomean_region_methods']:.1f}x over "
+        f"the Region methods (target {n['region_target']}x: {n['region_verdict']})",
+    ]
+    return "\n".join(lines) + "\n"
+
+
 def plot(rows: list[dict], impls: dict[str, Any], path: Path) -> bool:
     try:
         import matplotlib
@@ -386,10 +419,11 @@ def main() -> None:
     if not args.no_write:
         args.json.parent.mkdir(parents=True, exist_ok=True)
         args.json.write_text(json.dumps(result, indent=1, default=str) + "\n")
-        wrote = [str(args.json)]
+        args.json.with_suffix(".md").write_text(markdown(rows, impls, result["verdicts"]))
+        wrote = [str(args.json), str(args.json.with_suffix(".md"))]
         if plot(rows, impls, args.png):
             wrote.append(str(args.png))
-        print("\nwrote " + " and ".join(wrote))
+        print("\nwrote " + ", ".join(wrote))
 
 
 if __name__ == "__main__":
