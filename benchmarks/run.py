@@ -378,8 +378,8 @@ def plot(rows: list[dict], impls: dict[str, Any], path: Path) -> bool:
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--rounds", type=int, default=40)
-    parser.add_argument("--sample-ms", type=float, default=2.0)
+    parser.add_argument("--rounds", type=int, default=150)
+    parser.add_argument("--sample-ms", type=float, default=0.5)
     parser.add_argument("--filter", default="", help="only operations whose name contains this")
     parser.add_argument("--quick", action="store_true", help="3 short rounds: a smoke run")
     parser.add_argument("--json", type=Path, default=RESULTS / "latest.json")
