@@ -179,21 +179,4 @@ PyObject* str_result(std::string_view text) {
     return checked(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
 }
 
-PyObject* tuple_result(std::initializer_list<PyObject*> items) {
-    bool complete = true;
-    for (PyObject* item : items) complete = complete && item != nullptr;
-    if (!complete) {
-        for (PyObject* item : items) Py_XDECREF(item);
-        return nullptr;
-    }
-    PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(items.size()));
-    if (tuple == nullptr) {
-        for (PyObject* item : items) Py_DECREF(item);
-        api_call_failed();
-    }
-    Py_ssize_t i = 0;
-    for (PyObject* item : items) PyTuple_SET_ITEM(tuple, i++, item);
-    return tuple;
-}
-
 }  // namespace ks

@@ -39,7 +39,7 @@ IntPair bottom_right(const Spacing& s) { return {s.right, s.bottom}; }
 IntPair totals(const Spacing& s) { return {sp::width(s), sp::height(s)}; }
 
 PyObject* as_tuple(const Spacing& s) {
-    return tuple_result({int_result(s.top), int_result(s.right), int_result(s.bottom), int_result(s.left)});
+    return number_tuple<long>({s.top, s.right, s.bottom, s.left});
 }
 
 [[gnu::cold]] PyObject* expected_quad() {
