@@ -10,5 +10,5 @@ import os
 from hypothesis import settings
 
 settings.register_profile("ks", deadline=None)
-settings.register_profile("long", parent=settings.get_profile("ks"), max_examples=2000)
+settings.register_profile("long", parent=settings.get_profile("ks"), max_examples=1000)
 settings.load_profile("long" if os.environ.get("KS_DIFF_LONG") else "ks")

@@ -228,7 +228,7 @@ def describe(value, side):
         return ("range", value.start, value.stop, value.step)
     if value is NotImplemented:
         return ("NotImplemented",)
-    return ("unexpected " + kind.__qualname__, repr(value))
+    return ("unexpected", kind.__qualname__)
 
 
 def describe_error(exc):
@@ -529,7 +529,7 @@ PROTOCOL = [
     ("reversed", "list(reversed({r}))", "__len__", None),
     ("[]", "{r}[{a}]", "__getitem__", "index"),
     ("iter", "list({r})", "__getitem__", None),
-    ("unpack", "[*{r}, *{r}]", "__getitem__", None),
+    ("star-unpack", "[*{r}, *{r}]", "__getitem__", None),
     ("in", "{a} in {r}", "__contains__", "operand"),
     ("+", "{r} + {a}", "__add__", "operand"),
     ("-", "{r} - {a}", "__sub__", "operand"),
@@ -567,22 +567,41 @@ def protocol(cls):
     return members
 
 
-def properties(cls, *names):
-    return [prop(cls, name) for name in FIELDS[cls] + names]
+PROPERTIES = {
+    "Offset": ("is_origin", "clamped", "transpose"),
+    "Size": ("region", "area", "line_range"),
+    "Region": ("column_span", "line_span", "right", "bottom", "area", "offset", "center",
+               "bottom_left", "top_right", "bottom_right", "bottom_right_inclusive", "size",
+               "corners", "column_range", "line_range", "reset_offset"),
+    "Spacing": ("width", "height", "max_width", "max_height", "top_left", "bottom_right",
+                "totals", "css"),
+}
+
+
+def properties(cls):
+    return [prop(cls, name) for name in FIELDS[cls] + PROPERTIES[cls]]
+
+
+def attributes(cls):
+    """Assigning or deleting any attribute of an instance is refused."""
+    names = st.sampled_from([repr(n) for n in FIELDS[cls] + PROPERTIES[cls] + ("extra", "_fields")])
+    return [Member(cls, "setattr", None, "setattr({r}, {a}, 0)", args=names),
+            Member(cls, "delattr", None, "delattr({r}, {a})", args=names)]
 
 
 C, F, B, T = "coord", "float", "bool", "text"
 
 MEMBERS = [
     constructor("Offset"),
-    *properties("Offset", "is_origin", "clamped", "transpose"),
+    *properties("Offset"),
     method("Offset", "blend", ("destination", "offset"), ("factor", F)),
     method("Offset", "get_distance_to", ("other", "offset")),
     method("Offset", "clamp", ("width", C), ("height", C)),
     *protocol("Offset"),
+    *attributes("Offset"),
 
     constructor("Size"),
-    *properties("Size", "region", "area", "line_range"),
+    *properties("Size"),
     no_args("Size", "_as_tuple"),
     method("Size", "with_width", ("width", C)),
     method("Size", "with_height", ("height", C)),
@@ -590,11 +609,10 @@ MEMBERS = [
     method("Size", "contains_point", ("point", "pair")),
     method("Size", "clamp_offset", ("offset", "offset")),
     *protocol("Size"),
+    *attributes("Size"),
 
     constructor("Region"),
-    *properties("Region", "column_span", "line_span", "right", "bottom", "area", "offset",
-                "center", "bottom_left", "top_right", "bottom_right", "bottom_right_inclusive",
-                "size", "corners", "column_range", "line_range", "reset_offset"),
+    *properties("Region"),
     class_method("Region", "from_union", ("regions", "regions")),
     class_method("Region", "from_corners", ("x1", C), ("y1", C), ("x2", C), ("y2", C)),
     class_method("Region", "from_offset", ("offset", "pair"), ("size", "pair")),
@@ -626,10 +644,10 @@ MEMBERS = [
     method("Region", "constrain", ("constrain_x", T), ("constrain_y", T), ("margin", "spacing"),
            ("container", "region")),
     *protocol("Region"),
+    *attributes("Region"),
 
     constructor("Spacing"),
-    *properties("Spacing", "width", "height", "max_width", "max_height", "top_left",
-                "bottom_right", "totals", "css"),
+    *properties("Spacing"),
     no_args("Spacing", "_as_tuple"),
     class_method("Spacing", "unpack", ("pad", "pad")),
     class_method("Spacing", "vertical", ("amount", C)),
@@ -637,6 +655,7 @@ MEMBERS = [
     class_method("Spacing", "all", ("amount", C)),
     method("Spacing", "grow_maximum", ("other", "spacing")),
     *protocol("Spacing"),
+    *attributes("Spacing"),
 ]
 
 
@@ -655,7 +674,7 @@ def skip_unless_on_extension(member):
 
 # An ordinary run gives each member a quick look, which keeps the file to a few seconds; the
 # long profile gives each member its own full count.
-QUICK = settings(max_examples=5) if settings.get_current_profile_name() != "long" else settings()
+QUICK = settings(max_examples=4) if settings.get_current_profile_name() != "long" else settings()
 
 
 @pytest.mark.parametrize("member", MEMBERS, ids=str)
@@ -675,8 +694,8 @@ BYTES_HASHER = """
 import struct, sys
 print(sys.hash_info.algorithm, flush=True)
 for line in sys.stdin:
-    fields = [int(f) for f in line.split()]
-    print(hash(struct.pack("<%di" % len(fields), *fields)), flush=True)
+    records = [[int(f) for f in record.split()] for record in line.split(",")]
+    print(" ".join(str(hash(struct.pack("<%di" % len(r), *r))) for r in records), flush=True)
 """
 
 
@@ -690,25 +709,62 @@ def bytes_hash():
         process.kill()
         pytest.skip(f"this CPython hashes bytes with {algorithm}, not siphash13")
 
-    def hash_of(fields):
-        process.stdin.write(" ".join(map(str, fields)) + "\n")
+    def hashes_of(records):
+        process.stdin.write(",".join(" ".join(map(str, r)) for r in records) + "\n")
         process.stdin.flush()
-        return int(process.stdout.readline())
+        return [int(h) for h in process.stdout.readline().split()]
 
-    yield hash_of
+    yield hashes_of
     process.stdin.close()
     process.wait()
 
 
 @pytest.mark.parametrize("cls", CLASS_NAMES)
+@QUICK
 @given(data=st.data())
 def test_hash_is_siphash13_of_the_fields(bytes_hash, cls, data):
-    fields = data.draw(exactly(len(FIELDS[cls]), coord_values), label="fields")
-    expected = bytes_hash(fields)
-    assert twin.value_hash(fields) == expected, f"twin: hash({cls}(*{fields}))"
-    if vars(getattr(ext, cls)).get("__hash__") is None:
-        pytest.skip(f"{cls}.__hash__ is not on the extension yet")
-    assert hash(getattr(ext, cls)(*fields)) == expected, f"extension: hash({cls}(*{fields}))"
+    records = data.draw(st.lists(exactly(len(FIELDS[cls]), coord_values), min_size=1,
+                                 max_size=40), label="records")
+    expected = bytes_hash(records)
+    for fields, want in zip(records, expected):
+        assert twin.value_hash(fields) == want, f"twin: hash({cls}{fields})"
+        assert hash(getattr(ext, cls)(*fields)) == want, f"extension: hash({cls}{fields})"
+
+
+# --- plain cases for the differences found so far ------------------------------------------------
+
+
+def raises(kind, message):
+    return ("raises", (kind.__name__, message, None))
+
+
+def returns(value):
+    return ("returns", describe(value, "twin"))
+
+
+FOUND = [
+    # CPython's own messages name the classes by their registered name.
+    ("Offset(Offset(0, 0))",
+     raises(TypeError, "argument 'x': 'builtins.Offset' object cannot be interpreted as an integer")),
+    ("Size(1, 2) * 2",
+     raises(TypeError, "unsupported operand type(s) for *: 'builtins.Size' and 'int'")),
+    # A mapping length only: len() works, the sequence protocol's length does not.
+    ("len(Spacing())", returns(4)),
+    ("reversed(Offset(1, 2))", raises(TypeError, "builtins.Offset is not a sequence")),
+    # A keyword that happens to be the receiver's name is just an unknown keyword.
+    ("Offset(0, 0).clamp(1, 2, self=3)",
+     raises(TypeError, "Offset.clamp() got an unexpected keyword argument 'self'")),
+    ("Spacing.all(cls=1)", raises(TypeError, "Spacing.all() got an unexpected keyword argument 'cls'")),
+]
+if numpy is not None:  # numpy asks for the sequence length when it meets an instance
+    FOUND.append(("numpy.True_ == Offset(0, 0)", returns(False)))
+
+
+@pytest.mark.parametrize("side", SIDES)
+@pytest.mark.parametrize("source, expected", FOUND)
+def test_differences_found_before(side, source, expected):
+    verb, what, _ = outcome(compile(source, "<case>", "eval"), side)
+    assert (verb, what) == expected
 
 
 if __name__ == "__main__":

@@ -407,22 +407,55 @@ def no_arguments(body):
     return method
 
 
+# --- registration details the interpreter shows ---------------------------------------------
+
+
+class _TypeHead(ctypes.Structure):
+    """The start of CPython's PyTypeObject, up to the sequence methods."""
+
+    _fields_ = [("ob_refcnt", ctypes.c_ssize_t), ("ob_type", ctypes.c_void_p),
+                ("ob_size", ctypes.c_ssize_t), ("tp_name", ctypes.c_void_p),
+                ("tp_basicsize", ctypes.c_ssize_t), ("tp_itemsize", ctypes.c_ssize_t),
+                ("tp_dealloc", ctypes.c_void_p), ("tp_vectorcall_offset", ctypes.c_ssize_t),
+                ("tp_getattr", ctypes.c_void_p), ("tp_setattr", ctypes.c_void_p),
+                ("tp_as_async", ctypes.c_void_p), ("tp_repr", ctypes.c_void_p),
+                ("tp_as_number", ctypes.c_void_p), ("tp_as_sequence", ctypes.c_void_p)]
+
+
+_REGISTERED_NAMES = {}  # keeps the tp_name buffers alive
+
+
+def _registered_name(cls):
+    return ctypes.string_at(_TypeHead.from_address(id(cls)).tp_name).decode()
+
+
+def _register_like_the_extension(cls):
+    """Two things CPython itself reports differ between a class statement and the extension's
+    registration. The extension registers "builtins.Offset" and so on, and CPython's own
+    messages ("'builtins.Offset' object is not iterable") show that name (tp_name) while
+    __name__ is "Offset". And its classes have a mapping length but no sequence length, so
+    len() works while reversed() and C code asking for PySequence_Size refuse them; a Python
+    __len__ fills both."""
+    head = _TypeHead.from_address(id(cls))
+    if _registered_name(cls) != cls.__name__ or head.tp_basicsize != cls.__basicsize__:
+        raise RuntimeError("unexpected type object layout")  # not the CPython this was made for
+    name = ctypes.create_string_buffer(f"builtins.{cls.__qualname__}".encode())
+    _REGISTERED_NAMES[cls] = name
+    head.tp_name = ctypes.addressof(name)
+    ctypes.c_void_p.from_address(head.tp_as_sequence).value = None  # sq_length comes first
+
+
 # --- the shared record -------------------------------------------------------------------------
 
 
 class _Record:
-    """Immutable coordinates with the protocol every class shares: constructor, field
-    properties, repr, value hash, length and indexing (which also gives iteration)."""
-
-    __slots__ = ("_fields",)
-    _field_names = ()
-    _index_error = "index out of range"
+    """The protocol every class shares: constructor, immutability, repr, value hash, length and
+    indexing (which also gives iteration). Not a base class: `record` copies these members into
+    each class, so that, as in the extension, every class owns its slots and derives from object
+    alone."""
 
     def __init_subclass__(cls, **kwargs):
-        if cls.__base__ is not _Record:  # like the extension's: none of the classes is a base
-            raise TypeError(f"type '{cls.__base__.__name__}' is not an acceptable base type")
-        super().__init_subclass__(**kwargs)
-        cls._new_signature = Signature(f"{cls.__qualname__}.__new__()", cls._field_names, required=0)
+        raise TypeError(f"type '{_registered_name(cls.__base__)}' is not an acceptable base type")
 
     def __new__(cls, /, *args, **kwargs):
         """Every field optional (0), by position or keyword, stored as given."""
@@ -438,10 +471,14 @@ class _Record:
         return obj
 
     def __setattr__(self, name, value):
-        raise AttributeError(f"'{type(self).__qualname__}' object is immutable")
+        """Instances are immutable: properties have no setter, and there is no __dict__."""
+        cls = type(self)
+        if isinstance(getattr(cls, name, None), property):
+            raise AttributeError(f"attribute '{name}' of '{_registered_name(cls)}' objects is not writable")
+        raise AttributeError(f"'{_registered_name(cls)}' object has no attribute '{name}'")
 
     def __delattr__(self, name):
-        raise AttributeError(f"'{type(self).__qualname__}' object is immutable")
+        _Record.__setattr__(self, name, None)
 
     def __repr__(self):
         pairs = ", ".join(f"{n}={v}" for n, v in zip(self._field_names, self._fields))
@@ -471,8 +508,23 @@ class _Record:
         return value_hash(self._fields)
 
 
-def _field(index):
-    return property(lambda self: self._fields[index])
+def record(*field_names, index_error="index out of range"):
+    """Makes a class an immutable record of these coordinate fields."""
+
+    def install(cls):
+        for name in ("__init_subclass__", "__new__", "_make", "__setattr__", "__delattr__",
+                     "__repr__", "__len__", "__getitem__", "__lt__", "__le__", "__gt__", "__ge__",
+                     "__ne__", "__hash__"):
+            setattr(cls, name, vars(_Record)[name])
+        for index, name in enumerate(field_names):
+            setattr(cls, name, property(lambda self, i=index: self._fields[i], doc=""))
+        cls._field_names = field_names
+        cls._index_error = index_error
+        cls._new_signature = Signature(f"{cls.__qualname__}.__new__()", field_names, required=0)
+        _register_like_the_extension(cls)
+        return cls
+
+    return install
 
 
 def _contains_region(outer, inner):
@@ -492,12 +544,9 @@ def _point_in(region, px, py):
 # --- Offset ------------------------------------------------------------------------------------
 
 
-class Offset(_Record):
-    __slots__ = ()
-    _field_names = ("x", "y")
-    _index_error = "Offset index is out of range"
-    x, y = _field(0), _field(1)
-    __hash__ = _Record.__hash__
+@record("x", "y", index_error="Offset index is out of range")
+class Offset:
+    __slots__ = ("_fields",)
 
     def __eq__(self, other):
         if not _is_a(self, Offset):
@@ -590,11 +639,9 @@ class Offset(_Record):
 # --- Size --------------------------------------------------------------------------------------
 
 
-class Size(_Record):
-    __slots__ = ()
-    _field_names = ("width", "height")
-    width, height = _field(0), _field(1)
-    __hash__ = _Record.__hash__
+@record("width", "height")
+class Size:
+    __slots__ = ("_fields",)
 
     def __eq__(self, other):
         if not _is_a(self, Size):
@@ -683,11 +730,9 @@ class Size(_Record):
 # --- Spacing -----------------------------------------------------------------------------------
 
 
-class Spacing(_Record):
-    __slots__ = ()
-    _field_names = ("top", "right", "bottom", "left")
-    top, right, bottom, left = _field(0), _field(1), _field(2), _field(3)
-    __hash__ = _Record.__hash__
+@record("top", "right", "bottom", "left")
+class Spacing:
+    __slots__ = ("_fields",)
 
     def __eq__(self, other):
         if not _is_a(self, Spacing) or not _is_a(other, Spacing):
@@ -858,11 +903,9 @@ def _inflection(start, extent, container_start, container_extent):
     return 1 if start < container_start else -1
 
 
-class Region(_Record):
-    __slots__ = ()
-    _field_names = ("x", "y", "width", "height")
-    x, y, width, height = _field(0), _field(1), _field(2), _field(3)
-    __hash__ = _Record.__hash__
+@record("x", "y", "width", "height")
+class Region:
+    __slots__ = ("_fields",)
 
     def __eq__(self, other):
         if not _is_a(self, Region) or not _is_a(other, Region):
@@ -1186,35 +1229,3 @@ class Region(_Record):
         x2 = x1 if mode_x == b"none" else _confined(x1, w, sx, sw)
         y2 = y1 if mode_y == b"none" else _confined(y1, h, sy, sh)
         return Region._make(x2, y2, w, h)
-
-
-# The extension registers its classes as "builtins.Offset" and so on, and CPython's own messages
-# ("'builtins.Offset' object is not iterable") show that registered name (tp_name). Setting
-# __name__ gives the twin's classes the same tp_name; __qualname__, which the module's own
-# messages use, stays the bare class name.
-for _cls in (Offset, Size, Region, Spacing):
-    _cls.__name__ = "builtins." + _cls.__qualname__
-
-
-# The extension's classes have a mapping length (mp_length) but no sequence length, so len()
-# works while reversed() and C code asking for PySequence_Size refuse them. A Python __len__
-# fills both slots; the sequence one is cleared again here.
-class _TypeHead(ctypes.Structure):
-    _fields_ = [("ob_refcnt", ctypes.c_ssize_t), ("ob_type", ctypes.c_void_p),
-                ("ob_size", ctypes.c_ssize_t), ("tp_name", ctypes.c_char_p),
-                ("tp_basicsize", ctypes.c_ssize_t), ("tp_itemsize", ctypes.c_ssize_t),
-                ("tp_dealloc", ctypes.c_void_p), ("tp_vectorcall_offset", ctypes.c_ssize_t),
-                ("tp_getattr", ctypes.c_void_p), ("tp_setattr", ctypes.c_void_p),
-                ("tp_as_async", ctypes.c_void_p), ("tp_repr", ctypes.c_void_p),
-                ("tp_as_number", ctypes.c_void_p), ("tp_as_sequence", ctypes.c_void_p)]
-
-
-def _drop_sequence_length(cls):
-    head = _TypeHead.from_address(id(cls))
-    if head.tp_name != cls.__name__.encode() or head.tp_basicsize != cls.__basicsize__:
-        raise RuntimeError("unexpected type object layout")  # not the CPython this was made for
-    ctypes.c_void_p.from_address(head.tp_as_sequence).value = None  # sq_length comes first
-
-
-for _cls in (Offset, Size, Region, Spacing):
-    _drop_sequence_length(_cls)
