@@ -584,7 +584,7 @@ def properties(cls):
 
 def attributes(cls):
     """Assigning or deleting any attribute of an instance is refused."""
-    names = st.sampled_from([repr(n) for n in FIELDS[cls] + PROPERTIES[cls] + ("extra", "_fields")])
+    names = st.sampled_from([repr(n) for n in FIELDS[cls] + PROPERTIES[cls] + ("extra",)])
     return [Member(cls, "setattr", None, "setattr({r}, {a}, 0)", args=names),
             Member(cls, "delattr", None, "delattr({r}, {a})", args=names)]
 

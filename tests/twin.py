@@ -18,6 +18,7 @@ serves as executable documentation of the semantics:
 import ctypes
 import math
 import operator
+import sys
 
 __all__ = ["Offset", "Size", "Region", "Spacing"]
 
@@ -471,14 +472,12 @@ class _Record:
         return obj
 
     def __setattr__(self, name, value):
-        """Instances are immutable: properties have no setter, and there is no __dict__."""
-        cls = type(self)
-        if isinstance(getattr(cls, name, None), property):
-            raise AttributeError(f"attribute '{name}' of '{_registered_name(cls)}' objects is not writable")
-        raise AttributeError(f"'{_registered_name(cls)}' object has no attribute '{name}'")
+        """Instances are immutable: properties cannot be set, and there is no __dict__ to take
+        new attributes."""
+        raise _refusal(self, name)
 
     def __delattr__(self, name):
-        _Record.__setattr__(self, name, None)
+        raise _refusal(self, name)
 
     def __repr__(self):
         pairs = ", ".join(f"{n}={v}" for n, v in zip(self._field_names, self._fields))
@@ -506,6 +505,16 @@ class _Record:
 
     def __hash__(self):
         return value_hash(self._fields)
+
+
+def _refusal(obj, name):
+    """The interpreter's own messages for a read-only property and for an object without
+    __dict__ (which 3.13 explains)."""
+    cls = _registered_name(type(obj))
+    if isinstance(getattr(type(obj), name, None), property) or name == "_fields":
+        return AttributeError(f"attribute '{name}' of '{cls}' objects is not writable")
+    reason = " and no __dict__ for setting new attributes" if sys.version_info >= (3, 13) else ""
+    return AttributeError(f"'{cls}' object has no attribute '{name}'{reason}")
 
 
 def record(*field_names, index_error="index out of range"):
