@@ -20,7 +20,6 @@ A member that the extension does not have yet is skipped, and the skip names it.
 import math
 import os
 import shlex
-import struct
 import subprocess
 import sys
 from dataclasses import dataclass, field
@@ -29,10 +28,8 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-sys.path.insert(0, os.path.dirname(__file__))
-import twin  # noqa: E402
-
-import kestrum_speedups as ext  # noqa: E402
+import kestrum_speedups as ext
+import twin
 
 try:
     import numpy
