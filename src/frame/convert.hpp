@@ -100,6 +100,12 @@ inline bool strict_tuple(PyObject* obj, T (&out)[N]) {
     return true;
 }
 
+// Converts the values `obj` yields into `out`, in order, and returns how many there were:
+// at most `limit`, or `limit + 1` as soon as one more was converted (nothing more is asked
+// for). Instances of the four classes are read directly while their sequence protocol is the
+// module's own. -1 on failure; Quiet: a non-iterable or non-int item fails without an exception.
+int collect_coordinates(PyObject* obj, int32_t* out, int limit, Mode mode);
+
 // The general path of pair (n == 2) and quad (n == 4) unpacking: own instances read directly,
 // anything else iterated. Quiet: a failure decided without running Python code (not iterable,
 // an item that is no int, a wrong count) sets no exception.
