@@ -252,7 +252,8 @@ def show(result):
         text = f"raises {name}: {message}" + (f" (cause: {cause[0]}: {cause[1]})" if cause else "")
     else:
         text = f"returns {what}"
-    return text + (f"\n      events: {' '.join(events)}" if events else "")
+    text += f"\n      events: {' '.join(events)}" if events else ""
+    return text.encode("utf-8", "backslashreplace").decode()  # lone surrogates stay printable
 
 
 def both_outcomes(source):
@@ -394,15 +395,15 @@ ARGUMENT = {kind: st.one_of(good, good, good, anything) for kind, good in GOOD.i
 
 # --- call shapes -------------------------------------------------------------------------------
 
-UNKNOWN_NAMES = ["zz", "self", "cls", "Width", "kwargs"]
+UNKNOWN_NAMES = ["zz", "self", "cls", "Width", "kwargs", "", "wid th", "\ud800"]
 KEYWORD_STYLES = st.sampled_from(["plain", "plain", "joined", "text"])
 WELL_FORMED = st.integers(0, 3).map(bool)  # three times in four
 
 
 def keyword_source(name, value, style):
-    if style == "plain":
+    if style == "plain" and name.isidentifier():
         return f"{name}={value}"
-    if style == "joined":  # a name that is not interned
+    if style != "text":  # a name that is not interned
         return f'**{{"".join({list(name)!r}): {value}}}'
     return f"**{{Text({name!r}): {value}}}"
 
