@@ -300,9 +300,12 @@ EDGE_FLOATS = [0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, 0.25, 1e-300, 1e300, -1e300
 TEXTS = ["none", "inflect", "Inflect", "INFLECT", "", "x", "confine", "12", "\ud800", "infléct"]
 
 # Leaves are drawn as ready source text: fewer nested draws keep examples cheap.
-coord_values = st.one_of(st.sampled_from(EDGE_COORDS + list(range(-12, 13))),
+# Coordinates: mostly the few cells of a plausible layout, where the geometry's cases (touching,
+# overlapping, flipping, confining) meet, and otherwise values at and around the wrap-around.
+coord_values = st.one_of(st.integers(-4, 24), st.sampled_from(EDGE_COORDS),
                          st.integers(INT32_MIN, INT32_MAX))
-coords = st.one_of(st.sampled_from([str(v) for v in EDGE_COORDS + list(range(-12, 13))]),
+small_coords = st.integers(-4, 24).map(str)
+coords = st.one_of(small_coords, small_coords, st.sampled_from([str(v) for v in EDGE_COORDS]),
                    st.integers(INT32_MIN, INT32_MAX).map(str))
 big_ints = st.one_of(st.sampled_from([str(v) for v in BIG_INTS]),
                      st.integers(-(2**65), 2**65).map(str))
@@ -326,8 +329,8 @@ def exactly(n, item=coords):
     return st.tuples(*[item] * n)
 
 
-INSTANCE = {cls: exactly(len(FIELDS[cls])).map(lambda f, cls=cls: f"{cls}({', '.join(f)})")
-            for cls in CLASS_NAMES}
+INSTANCE = {cls: st.one_of(exactly(len(FIELDS[cls]), small_coords), exactly(len(FIELDS[cls])))
+            .map(lambda f, cls=cls: f"{cls}({', '.join(f)})") for cls in CLASS_NAMES}
 instances = st.one_of(*INSTANCE.values())
 items = st.one_of(coords, coords, coords, ints, floats, bools, texts,
                   st.sampled_from(["None", "b'ab'"]), index_objects)
@@ -365,7 +368,8 @@ GOOD = {
     "coord": st.one_of(coords, coords, coords, index_objects, bools, ints),
     "float": st.one_of(floats, floats, coords, float_objects, index_objects),
     "bool": st.one_of(bools, bools, numpy_bools),
-    "text": st.one_of(texts, st.sampled_from(["Text('inflect')", "Text('none')"])),
+    "text": st.one_of(st.sampled_from(["'inflect'", "'none'", "'confine'"]), texts,
+                      st.sampled_from(["Text('inflect')", "Text('none')"])),
     "pair": st.one_of(sequences_of(2), INSTANCE["Offset"], INSTANCE["Size"],
                       containers(st.lists(coords, max_size=3))),
     "quad": st.one_of(sequences_of(4), INSTANCE["Spacing"], INSTANCE["Region"],
