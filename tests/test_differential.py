@@ -192,12 +192,9 @@ FakeNumpyTrue = _numpy_like("bool_", True)
 FakeNumpyFalse = _numpy_like("bool_", False)
 FakeNumpyNoTruth = _numpy_like("bool", None)
 
-HELPERS = {
-    name: value
-    for name, value in globals().items()
-    if name in ("counted", "endless", "Idx", "Flt", "Num", "Pair", "Text", "EqAs", "NoTruth",
-                "BadIter", "FakeNumpyTrue", "FakeNumpyFalse", "FakeNumpyNoTruth", "numpy")
-}
+HELPERS = dict(counted=counted, endless=endless, Idx=Idx, Flt=Flt, Num=Num, Pair=Pair, Text=Text,
+               EqAs=EqAs, NoTruth=NoTruth, BadIter=BadIter, FakeNumpyTrue=FakeNumpyTrue,
+               FakeNumpyFalse=FakeNumpyFalse, FakeNumpyNoTruth=FakeNumpyNoTruth, numpy=numpy)
 
 # --- running one expression on both sides ------------------------------------------------------
 
