@@ -685,6 +685,20 @@ def test_extension_behaves_like_the_twin(member, data):
         assert_same(source)
 
 
+# The slot wrappers CPython derives from one slot, by the name the table above uses for it.
+SLOT_OF = {"__ne__": "__eq__", "__lt__": "__eq__", "__le__": "__eq__", "__gt__": "__eq__",
+           "__ge__": "__eq__", "__radd__": "__add__", "__rsub__": "__sub__", "__rmul__": "__mul__"}
+
+
+@pytest.mark.parametrize("cls", CLASS_NAMES)
+def test_every_member_of_the_extension_is_compared(cls):
+    names = {name for name in vars(getattr(ext, cls)) if name not in ("__doc__", "__module__")}
+    methods = {name for name in names if not name.startswith("__")} | {"__new__"}
+    slots = {SLOT_OF.get(name, name) for name in names - methods}
+    assert methods <= {m.label for m in MEMBERS if m.cls == cls}
+    assert slots <= SLOTS[cls]
+
+
 # --- the hash against CPython's own SipHash-1-3 -------------------------------------------------
 
 # With PYTHONHASHSEED=0 CPython hashes bytes with SipHash-1-3 under the all-zero key, the same
