@@ -131,12 +131,8 @@ bool unpack_general(PyObject* obj, int32_t* out, int n, Mode mode) {
     int count = own_fields(obj, fields);
     if (count >= 0) {
         // Exactly what iterating the instance would give, without the sequence protocol.
-        if (count > n) {
-            too_many_values(n);
-            return false;
-        }
-        if (count < n) {
-            not_enough_values(n, count);
+        if (count != n) {
+            if (mode == Mode::Report) count > n ? too_many_values(n) : not_enough_values(n, count);
             return false;
         }
         std::memcpy(out, fields, sizeof(int32_t) * n);
@@ -155,15 +151,17 @@ bool unpack_general(PyObject* obj, int32_t* out, int n, Mode mode) {
             break;
         }
         int32_t value;
-        if (!to_coordinate<Mode::Report>(item.get(), value)) return false;
+        bool converted = mode == Mode::Report ? to_coordinate<Mode::Report>(item.get(), value)
+                                              : to_coordinate<Mode::Quiet>(item.get(), value);
+        if (!converted) return false;
         if (count == n) {
-            too_many_values(n);
+            if (mode == Mode::Report) too_many_values(n);
             return false;
         }
         out[count++] = value;
     }
     if (count != n) {
-        not_enough_values(n, count);
+        if (mode == Mode::Report) not_enough_values(n, count);
         return false;
     }
     return true;

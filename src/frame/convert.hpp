@@ -101,7 +101,8 @@ inline bool strict_tuple(PyObject* obj, T (&out)[N]) {
 }
 
 // The general path of pair (n == 2) and quad (n == 4) unpacking: own instances read directly,
-// anything else iterated. Quiet: a non-iterable fails without an exception.
+// anything else iterated. Quiet: a failure decided without running Python code (not iterable,
+// an item that is no int, a wrong count) sets no exception.
 bool unpack_general(PyObject* obj, int32_t* out, int n, Mode mode);
 
 // Pair and quad unpacking: a strict tuple first, then any iterable of exactly N ints.

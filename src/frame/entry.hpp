@@ -370,4 +370,50 @@ PyObject* not_equal(PyObject* self, PyObject* other);
 
 inline PyObject* not_implemented() { return Py_NewRef(Py_NotImplemented); }
 
+template <typename V>
+inline bool same_fields(const V& a, const int32_t* b) {
+    return std::memcmp(&a, b, sizeof(V)) == 0;
+}
+
+// `==` for Offset and Size: equal to anything that unpacks to the same two ints; anything that
+// does not unpack is simply unequal, never an error.
+template <typename V>
+PyObject* equal_as_pair(const V& self, PyObject* other) {
+    int32_t pair[2];
+    if (!unpack<Mode::Quiet>(other, pair)) {
+        forget_error();
+        return bool_result(false);
+    }
+    return bool_result(same_fields(self, pair));
+}
+
+// `==` for Region and Spacing: only another instance compares; anything else is left to the
+// interpreter (NotImplemented), so a tuple is never equal.
+template <typename V>
+PyObject* equal_as_instance(const V& self, PyObject* other) {
+    if (!is_instance<V>(other)) return not_implemented();
+    return bool_result(std::memcmp(&self, &value_of<V>(other), sizeof(V)) == 0);
+}
+
+// Rich comparison: only `==` and `!=` are answered; ordering is left to the interpreter.
+template <typename V, PyObject* (*Equal)(const V&, PyObject*)>
+PyObject* compare(PyObject* self, PyObject* other, int op) noexcept {
+    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
+        switch (op) {
+            case Py_EQ:
+                if (!is_instance<V>(self)) return not_implemented();
+                return Equal(value_of<V>(self), other);
+            case Py_NE:
+                return not_equal(self, other);
+            case Py_LT:
+            case Py_LE:
+            case Py_GT:
+            case Py_GE:
+                return not_implemented();
+            default:
+                return invalid_compare_op();
+        }
+    });
+}
+
 }  // namespace ks

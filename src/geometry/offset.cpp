@@ -19,33 +19,6 @@ Signature clamp_sig{"Offset.clamp()", 2, {"width", "height"}};
 PyObject* repr(const Offset& o) { return checked(PyUnicode_FromFormat("Offset(x=%d, y=%d)", o.x, o.y)); }
 IntPair transpose(const Offset& o) { return {o.y, o.x}; }
 
-// `==` holds with anything that unpacks to the same two ints; anything else is simply unequal.
-PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        switch (op) {
-            case Py_EQ: {
-                if (!is_instance<Offset>(self)) return not_implemented();
-                int32_t pair[2];
-                if (!unpack<Mode::Quiet>(other, pair)) {
-                    forget_error();
-                    return bool_result(false);
-                }
-                const Offset& me = value_of<Offset>(self);
-                return bool_result(me.x == pair[0] && me.y == pair[1]);
-            }
-            case Py_NE:
-                return not_equal(self, other);
-            case Py_LT:
-            case Py_LE:
-            case Py_GT:
-            case Py_GE:
-                return not_implemented();
-            default:
-                return invalid_compare_op();
-        }
-    });
-}
-
 [[gnu::cold]] PyObject* expected_offset() {
     set_error(PyExc_TypeError, "Expected Offset or tuple of (int, int)");
     return nullptr;
@@ -154,7 +127,7 @@ PyType_Slot slots[] = {
     {Py_nb_add, slot(additive<op::add>)},
     {Py_nb_subtract, slot(additive<op::sub>)},
     {Py_nb_multiply, slot(multiply)},
-    {Py_tp_richcompare, slot(richcompare)},
+    {Py_tp_richcompare, slot(compare<Offset, equal_as_pair<Offset>>)},
     {0, nullptr},
 };
 

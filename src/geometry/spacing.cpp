@@ -1,15 +1,160 @@
-// The Spacing class.
+// The Spacing class: the four sides of a margin, in CSS order.
 #include "frame/entry.hpp"
+#include "frame/ref.hpp"
 #include "geometry/classes.hpp"
+#include "geometry/hash.hpp"
+#include "geometry/spacing.hpp"
 
 namespace ks {
 namespace {
 
 using geo::Spacing;
+namespace sp = geo::spacing;
 
 Signature new_sig{"Spacing.__new__()", 0, {"top", "right", "bottom", "left"}};
+Signature unpack_sig{"Spacing.unpack()", 1, {"pad"}};
+Signature vertical_sig{"Spacing.vertical()", 1, {"amount"}};
+Signature horizontal_sig{"Spacing.horizontal()", 1, {"amount"}};
+Signature all_sig{"Spacing.all()", 1, {"amount"}};
+Signature grow_maximum_sig{"Spacing.grow_maximum()", 1, {"other"}};
+
+PyObject* repr(const Spacing& s) {
+    return checked(PyUnicode_FromFormat("Spacing(top=%d, right=%d, bottom=%d, left=%d)", s.top,
+                                        s.right, s.bottom, s.left));
+}
+
+PyObject* css(const Spacing& s) {
+    switch (sp::css_values(s)) {
+        case 1:
+            return checked(PyUnicode_FromFormat("%d", s.top));
+        case 2:
+            return checked(PyUnicode_FromFormat("%d %d", s.top, s.right));
+        default:
+            return checked(PyUnicode_FromFormat("%d %d %d %d", s.top, s.right, s.bottom, s.left));
+    }
+}
+
+IntPair top_left(const Spacing& s) { return {s.left, s.top}; }
+IntPair bottom_right(const Spacing& s) { return {s.right, s.bottom}; }
+IntPair totals(const Spacing& s) { return {sp::width(s), sp::height(s)}; }
+
+PyObject* as_tuple(const Spacing& s) {
+    return tuple_result({int_result(s.top), int_result(s.right), int_result(s.bottom), int_result(s.left)});
+}
+
+[[gnu::cold]] PyObject* expected_quad() {
+    set_error(PyExc_TypeError, "Expected tuple of (int, int, int, int)");
+    return nullptr;
+}
+
+// The right operand of + and -: a strict 4-tuple of ints or a Spacing.
+bool spacing_operand(PyObject* obj, Spacing& out) {
+    int32_t quad[4];
+    if (strict_tuple<Mode::Quiet>(obj, quad)) {
+        out = from_fields<Spacing>(quad);
+        return true;
+    }
+    forget_error();
+    if (!is_instance<Spacing>(obj)) return false;
+    out = value_of<Spacing>(obj);
+    return true;
+}
+
+template <Spacing (*Formula)(Spacing, Spacing)>
+PyObject* additive(PyObject* left, PyObject* right) noexcept {
+    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
+        if (!is_instance<Spacing>(left)) return not_implemented();
+        Spacing operand;
+        if (!spacing_operand(right, operand)) return expected_quad();
+        return make_instance(Formula(value_of<Spacing>(left), operand));
+    });
+}
+
+// --- Spacing.unpack: an int, or the CSS shorthand of 1, 2 or 4 ints ------------------------
+
+[[gnu::cold]] PyObject* too_many_sides() {
+    set_error(PyExc_ValueError, "Too many values to unpack (expected max 4)");
+    return nullptr;
+}
+
+[[gnu::cold]] PyObject* not_a_shorthand() {
+    set_error(PyExc_ValueError, "Expected integer or tuple of 1, 2, 4 integers");
+    return nullptr;
+}
+
+PyObject* from_shorthand(const int32_t (&v)[4], int count) {
+    switch (count) {
+        case 1:
+            return make_instance(sp::all(v[0]));
+        case 2:
+            return make_instance(sp::symmetric(v[0], v[1]));
+        case 4:
+            return make_instance(from_fields<Spacing>(v));
+        default:
+            return not_a_shorthand();
+    }
+}
+
+// A tuple of exactly 1, 2 or 4 ints, read without raising; 0 when it is none of them. Only the
+// length that matches needs its items converted, so this is the three strict attempts at once.
+int tuple_shorthand(PyObject* pad, int32_t (&v)[4]) {
+    Py_ssize_t count = PyTuple_GET_SIZE(pad);
+    if (count != 1 && count != 2 && count != 4) return 0;
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        if (!to_coordinate<Mode::Quiet>(PyTuple_GET_ITEM(pad, i), v[i])) {
+            forget_error();
+            return 0;
+        }
+    }
+    return static_cast<int>(count);
+}
+
+// Any iterable of 1, 2 or 4 ints; every error is reported as raised.
+PyObject* iterable_shorthand(PyObject* pad) {
+    int32_t v[4];
+    int count = own_fields(pad, v);
+    if (count >= 0) return from_shorthand(v, count);  // what iterating it would give
+    Ref iterator(PyObject_GetIter(pad));
+    if (!iterator) return nullptr;
+    count = 0;
+    for (;;) {
+        Ref item(PyIter_Next(iterator.get()));
+        if (!item) {
+            if (PyErr_Occurred()) return nullptr;
+            break;
+        }
+        int32_t value;
+        if (!to_coordinate<Mode::Report>(item.get(), value)) return nullptr;
+        if (count == 4) return too_many_sides();
+        v[count++] = value;
+    }
+    return from_shorthand(v, count);
+}
+
+PyObject* unpack_pad(PyObject* pad) {
+    int32_t v[4];
+    if (to_coordinate<Mode::Quiet>(pad, v[0])) [[likely]] return make_instance(sp::all(v[0]));
+    forget_error();
+    if (PyTuple_Check(pad)) {
+        int count = tuple_shorthand(pad, v);
+        if (count > 0) return from_shorthand(v, count);
+    }
+    return iterable_shorthand(pad);
+}
 
 PyMethodDef methods[] = {
+    {"_as_tuple", reinterpret_cast<PyCFunction>(no_args<Spacing, as_tuple>), METH_NOARGS,
+     "_as_tuple($self)\n--\n\n"},
+    {"unpack", fastcall(class_method<unpack_sig, unpack_pad, AnyObject>),
+     METH_FASTCALL | METH_KEYWORDS | METH_CLASS, "unpack($cls, pad)\n--\n\n"},
+    {"vertical", fastcall(class_method<vertical_sig, sp::vertical, AsCoord>),
+     METH_FASTCALL | METH_KEYWORDS | METH_CLASS, "vertical($cls, amount)\n--\n\n"},
+    {"horizontal", fastcall(class_method<horizontal_sig, sp::horizontal, AsCoord>),
+     METH_FASTCALL | METH_KEYWORDS | METH_CLASS, "horizontal($cls, amount)\n--\n\n"},
+    {"all", fastcall(class_method<all_sig, sp::all, AsCoord>),
+     METH_FASTCALL | METH_KEYWORDS | METH_CLASS, "all($cls, amount)\n--\n\n"},
+    {"grow_maximum", fastcall(method<Spacing, grow_maximum_sig, sp::grow_maximum, InstanceOf<Spacing>>),
+     METH_FASTCALL | METH_KEYWORDS, "grow_maximum($self, other)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -18,13 +163,27 @@ PyGetSetDef getset[] = {
     {"right", field<Spacing, &Spacing::right>, nullptr, "", nullptr},
     {"bottom", field<Spacing, &Spacing::bottom>, nullptr, "", nullptr},
     {"left", field<Spacing, &Spacing::left>, nullptr, "", nullptr},
+    {"width", getter<Spacing, sp::width>, nullptr, "", nullptr},
+    {"height", getter<Spacing, sp::height>, nullptr, "", nullptr},
+    {"max_width", getter<Spacing, sp::max_width>, nullptr, "", nullptr},
+    {"max_height", getter<Spacing, sp::max_height>, nullptr, "", nullptr},
+    {"top_left", getter<Spacing, top_left>, nullptr, "", nullptr},
+    {"bottom_right", getter<Spacing, bottom_right>, nullptr, "", nullptr},
+    {"totals", getter<Spacing, totals>, nullptr, "", nullptr},
+    {"css", getter<Spacing, css>, nullptr, "", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 PyType_Slot slots[] = {
     {Py_tp_new, slot(new_slot<Spacing, new_sig>)},
+    {Py_tp_repr, slot(unary<Spacing, repr>)},
     {Py_mp_subscript, slot(subscript<Spacing>)},
     {Py_mp_length, slot(length<Spacing>)},
+    {Py_tp_hash, slot(hash<Spacing, geo::value_hash<Spacing>>)},
+    {Py_nb_bool, slot(truth<Spacing, sp::truth>)},
+    {Py_nb_add, slot(additive<sp::add>)},
+    {Py_nb_subtract, slot(additive<sp::sub>)},
+    {Py_tp_richcompare, slot(compare<Spacing, equal_as_instance<Spacing>>)},
     {0, nullptr},
 };
 

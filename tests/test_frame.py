@@ -1,0 +1,505 @@
+"""The module frame: import, class registration, argument binding, conversions, failures."""
+import ctypes
+import importlib
+import shutil
+import subprocess
+import sys
+import textwrap
+import weakref
+
+import pytest
+
+import kestrum_speedups
+from kestrum_speedups import Offset, Region, Size, Spacing
+
+CLASSES = [
+    (Offset, "(x=0, y=0)", ("x", "y")),
+    (Size, "(width=0, height=0)", ("width", "height")),
+    (Region, "(x=0, y=0, width=0, height=0)", ("x", "y", "width", "height")),
+    (Spacing, "(top=0, right=0, bottom=0, left=0)", ("top", "right", "bottom", "left")),
+]
+
+
+def run_python(code):
+    """Runs `code` in a fresh interpreter that imports this same build of the module."""
+    return subprocess.run(
+        [sys.executable, "-c", textwrap.dedent(code)],
+        capture_output=True,
+        text=True,
+        env={"PYTHONPATH": ":".join(p for p in sys.path if p)},
+        timeout=60,
+    )
+
+
+# --- module and classes -------------------------------------------------------------------
+
+
+def test_module_exports_the_four_classes():
+    assert kestrum_speedups.__all__ == ["Offset", "Size", "Region", "Spacing"]
+    assert [getattr(kestrum_speedups, n) for n in kestrum_speedups.__all__] == [
+        Offset, Size, Region, Spacing]
+    assert kestrum_speedups.__doc__
+
+
+def test_reimport_returns_the_same_module():
+    module = sys.modules.pop("kestrum_speedups")
+    try:
+        again = importlib.import_module("kestrum_speedups")
+        assert again is module
+        assert again.__all__ == ["Offset", "Size", "Region", "Spacing"]
+    finally:
+        sys.modules["kestrum_speedups"] = module
+
+
+@pytest.mark.parametrize("cls, signature, fields", CLASSES)
+def test_class_facts(cls, signature, fields):
+    name = cls.__name__
+    assert cls.__module__ == "builtins"
+    assert cls.__qualname__ == name
+    assert repr(cls) == f"<class 'builtins.{name}'>"
+    assert cls.__doc__ == ""
+    assert cls.__text_signature__ == signature
+    assert cls.__mro__ == (cls, object)
+    with pytest.raises(TypeError, match="not an acceptable base type"):
+        type("Sub", (cls,), {})
+
+
+@pytest.mark.parametrize("cls, signature, fields", CLASSES)
+def test_instances_are_immutable(cls, signature, fields):
+    obj = cls(*range(1, len(fields) + 1))
+    assert [getattr(obj, f) for f in fields] == list(range(1, len(fields) + 1))
+    for f in fields:
+        with pytest.raises(AttributeError):
+            setattr(obj, f, 5)
+        assert getattr(cls, f).__doc__ == ""
+    with pytest.raises(AttributeError):
+        obj.extra = 1
+    with pytest.raises(TypeError):
+        weakref.ref(obj)
+    assert sys.getsizeof(obj) == object.__basicsize__ + 4 * len(fields)
+
+
+def test_class_attributes_may_be_set():
+    Offset.extra = 1
+    try:
+        assert Offset().extra == 1
+    finally:
+        del Offset.extra
+
+
+@pytest.mark.parametrize("cls, signature, fields", CLASSES)
+def test_constructor_binding(cls, signature, fields):
+    values = list(range(3, 3 + len(fields)))
+    assert list(cls()) == [0] * len(fields)
+    assert list(cls(*values)) == values
+    assert list(cls(**dict(zip(fields, values)))) == values
+    assert list(cls(**{fields[-1]: 7})) == [0] * (len(fields) - 1) + [7]
+    # Both constructor entries (the type call and __new__) bind the same way.
+    for make in (cls, lambda *a, **k: cls.__new__(cls, *a, **k)):
+        assert list(make(*values)) == values
+        with pytest.raises(TypeError) as err:
+            make(*values, 1)
+        assert str(err.value) == (
+            f"{cls.__name__}.__new__() takes from 0 to {len(fields)} positional arguments "
+            f"but {len(fields) + 1} were given")
+
+
+def test_positional_arguments_fill_fields_in_order():
+    assert (Spacing(1, 2).top, Spacing(1, 2).right, Spacing(1, 2).bottom) == (1, 2, 0)
+    assert list(Region(width=5)) == [0, 0, 5, 0]
+
+
+def test_non_interned_keyword_names_bind_by_content():
+    name = "".join(["wid", "th"])
+    assert list(Region(**{name: 4})) == [0, 0, 4, 0]
+    assert Offset(0, 0).clamp(**{name: 3, "".join(["hei", "ght"]): 4}) == Offset(0, 0)
+
+
+# Each shape of a binding failure, with its exact message.
+BINDING_ERRORS = [
+    (lambda: Offset(1, 2, 3),
+     "Offset.__new__() takes from 0 to 2 positional arguments but 3 were given"),
+    (lambda: Offset(1, x=2), "Offset.__new__() got multiple values for argument 'x'"),
+    (lambda: Offset(z=1), "Offset.__new__() got an unexpected keyword argument 'z'"),
+    (lambda: Offset(**{"\udc80": 1}),
+     "Offset.__new__() got an unexpected keyword argument '\udc80'"),
+    (lambda: Offset(0, 0).clamp(),
+     "Offset.clamp() missing 2 required positional arguments: 'width' and 'height'"),
+    (lambda: Offset(0, 0).clamp(height=5),
+     "Offset.clamp() missing 1 required positional argument: 'width'"),
+    (lambda: Offset(0, 0).clamp(1, 2, 3, width=4),
+     "Offset.clamp() takes 2 positional arguments but 3 were given"),
+    (lambda: Offset(0, 0).clamp(1, width=4),
+     "Offset.clamp() got multiple values for argument 'width'"),
+    (lambda: Offset(0, 0).get_distance_to(1, 2),
+     "Offset.get_distance_to() takes 1 positional arguments but 2 were given"),
+    (lambda: Offset(0, 0).get_distance_to(),
+     "Offset.get_distance_to() missing 1 required positional argument: 'other'"),
+    (lambda: Offset(0, 0).blend(Offset(), 1, 2),
+     "Offset.blend() takes 2 positional arguments but 3 were given"),
+    (lambda: Region().constrain("none"),
+     "Region.constrain() missing 3 required positional arguments: "
+     "'constrain_y', 'margin', and 'container'"),
+    (lambda: Region().grow((0, 0, 0, 0), (1, 1, 1, 1)),
+     "Region.grow() takes 1 positional arguments but 2 were given"),
+    (lambda: Region().grow(),
+     "Region.grow() missing 1 required positional argument: 'margin'"),
+    (lambda: Region.get_scroll_to_visible(Region(), Region(), True),
+     "Region.get_scroll_to_visible() takes 2 positional arguments but 3 were given"),
+    (lambda: Region.get_scroll_to_visible(Region(), Region(), top=True, bottom=1),
+     "Region.get_scroll_to_visible() got an unexpected keyword argument 'bottom'"),
+    (lambda: Region().translate_inside(),
+     "Region.translate_inside() missing 1 required positional argument: 'container'"),
+    (lambda: Region().translate_inside(Region(), True, True, True),
+     "Region.translate_inside() takes from 1 to 3 positional arguments but 4 were given"),
+    (lambda: Region().inflect(1, 1, None, 1),
+     "Region.inflect() takes from 0 to 3 positional arguments but 4 were given"),
+    (lambda: Spacing.unpack(),
+     "Spacing.unpack() missing 1 required positional argument: 'pad'"),
+    (lambda: Region.from_corners(1, 2),
+     "Region.from_corners() missing 2 required positional arguments: 'x2' and 'y2'"),
+    (lambda: Region.from_corners(y2=1),
+     "Region.from_corners() missing 3 required positional arguments: 'x1', 'y1', and 'x2'"),
+]
+
+
+@pytest.mark.parametrize("call, message", BINDING_ERRORS)
+def test_binding_errors(call, message):
+    with pytest.raises(TypeError) as err:
+        call()
+    assert type(err.value) is TypeError
+    assert err.value.args == (message,)
+
+
+def test_every_parameter_binds_by_keyword():
+    assert Offset(5, 9).clamp(width=3, height=4) == Offset(5, 9).clamp(3, 4) == (2, 3)
+    assert Offset(1, 1).blend(factor=0.5, destination=Offset(3, 3)) == (2, 2)
+    assert Region.get_scroll_to_visible(
+        region=Region(0, 30, 10, 1), window_region=Region(0, 0, 80, 25)) == (0, 6)
+
+
+# --- conversions --------------------------------------------------------------------------
+
+
+class Index:
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
+class Real:
+    def __float__(self):
+        return 2.5
+
+
+@pytest.mark.parametrize("value, expected", [
+    (2147483647, 2147483647),
+    (-2147483648, -2147483648),
+    (True, 1),
+    (False, 0),
+    (Index(7), 7),
+    (2**30, 2**30),
+    (-(2**30) - 1, -(2**30) - 1),
+])
+def test_coordinate_conversion_accepts(value, expected):
+    assert Offset(value).x == expected
+
+
+@pytest.mark.parametrize("value, error, message", [
+    (2147483648, OverflowError, "out of range integral type conversion attempted"),
+    (-2147483649, OverflowError, "out of range integral type conversion attempted"),
+    (Index(2**31), OverflowError, "out of range integral type conversion attempted"),
+    (2**63, OverflowError, "Python int too large to convert to C long"),
+    (1.5, TypeError, "argument 'x': 'float' object cannot be interpreted as an integer"),
+    ("1", TypeError, "argument 'x': 'str' object cannot be interpreted as an integer"),
+    (b"1", TypeError, "argument 'x': 'bytes' object cannot be interpreted as an integer"),
+    (None, TypeError, "argument 'x': 'NoneType' object cannot be interpreted as an integer"),
+])
+def test_coordinate_conversion_refuses(value, error, message):
+    with pytest.raises(error) as err:
+        Offset(value)
+    assert type(err.value) is error
+    assert str(err.value) == message
+
+
+def test_argument_name_wrapping_keeps_the_cause_and_spares_subclasses():
+    class Cause(Exception):
+        pass
+
+    class RaisesTypeError:
+        def __index__(self):
+            raise TypeError("inner") from Cause("root")
+
+    class CustomTypeError(TypeError):
+        pass
+
+    class RaisesSubclass:
+        def __index__(self):
+            raise CustomTypeError("custom")
+
+    with pytest.raises(TypeError) as err:
+        Offset(0, RaisesTypeError())
+    assert str(err.value) == "argument 'y': inner"
+    assert err.value.args == ("argument 'y': inner",)
+    assert isinstance(err.value.__cause__, Cause)
+
+    with pytest.raises(CustomTypeError) as err:
+        Offset(RaisesSubclass())
+    assert str(err.value) == "custom"
+
+    class RaisesValueError:
+        def __index__(self):
+            raise ValueError("plain")
+
+    with pytest.raises(ValueError, match="^plain$"):
+        Offset(RaisesValueError())
+
+
+def test_index_conversion():
+    assert Offset(5, 6)[Index(-1)] == 6
+    with pytest.raises(OverflowError):
+        Offset(5, 6)[2**70]
+    with pytest.raises(TypeError) as err:
+        Offset(5, 6)[0:1]
+    assert str(err.value).startswith("argument 'index': ")
+    with pytest.raises(TypeError, match="^argument 'index': 'str' object cannot be interpreted"):
+        Region()["x"]
+
+
+def test_float_conversion():
+    assert Offset(0, 0).blend(Offset(10, 10), 1) == Offset(10, 10)
+    assert Offset(0, 0).blend(Offset(10, 10), Real()) == Offset(25, 25)
+    with pytest.raises(TypeError, match="^argument 'factor': must be real number, not str$"):
+        Offset(0, 0).blend(Offset(10, 10), "0.5")
+
+
+@pytest.mark.parametrize("value", [1, 0, None, "True", 1.0])
+def test_boolean_conversion_refuses_non_bools(value):
+    with pytest.raises(TypeError) as err:
+        Region().translate_inside(Region(), value)
+    assert str(err.value) == (
+        f"argument 'x_axis': '{type(value).__qualname__}' object cannot be cast as 'bool'")
+
+
+def test_boolean_conversion_accepts_bools():
+    r = Region(15, -5, 10, 10)
+    assert r.translate_inside(Region(0, 0, 20, 20), False, True) == Region(15, 0, 10, 10)
+    with pytest.raises(TypeError, match="^argument 'top': 'int' object cannot be cast as 'bool'$"):
+        Region.get_scroll_to_visible(Region(), Region(), top=1)
+
+
+def test_text_conversion():
+    spacing = Spacing(0, 0, 0, 0)
+    container = Region(0, 0, 20, 20)
+
+    class Text(str):
+        pass
+
+    assert Region(18, 2, 5, 5).constrain(Text("inflect"), "x", spacing, container) == Region(
+        13, 2, 5, 5)
+    with pytest.raises(TypeError) as err:
+        Region().constrain(b"none", "none", spacing, container)
+    assert str(err.value) == "argument 'constrain_x': 'bytes' object cannot be cast as 'str'"
+    with pytest.raises(UnicodeEncodeError):
+        Region().constrain("none", "\ud800", spacing, container)
+
+
+class Endless:
+    """An iterator that never ends and counts what was taken from it."""
+
+    def __init__(self):
+        self.taken = 0
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        self.taken += 1
+        return 1
+
+
+class TupleSubclass(tuple):
+    pass
+
+
+@pytest.mark.parametrize("value", [
+    (1, 2), [1, 2], Offset(1, 2), Size(1, 2), iter([1, 2]), range(1, 3), TupleSubclass((1, 2)),
+    (True, Index(2)),
+])
+def test_pair_unpacking_accepts(value):
+    assert Region(10, 10, 1, 1).translate(value) == Region(11, 12, 1, 1)
+    assert Region(10, 10, 1, 1) + value == Region(11, 12, 1, 1)
+
+
+@pytest.mark.parametrize("value, error, message", [
+    ((1,), ValueError, "Not enough values to unpack (expected 2, got 1)"),
+    ([], ValueError, "Not enough values to unpack (expected 2, got 0)"),
+    ((1, 2, 3), ValueError, "Too many values to unpack (expected 2)"),
+    (Region(1, 2, 3, 4), ValueError, "Too many values to unpack (expected 2)"),
+    (Spacing(1, 2, 3, 4), ValueError, "Too many values to unpack (expected 2)"),
+    ([1, 2, "x"], TypeError, "'str' object cannot be interpreted as an integer"),
+    (("x", 2), TypeError, "'str' object cannot be interpreted as an integer"),
+    ((1, 2**31), OverflowError, "out of range integral type conversion attempted"),
+    (5, TypeError, "'int' object is not iterable"),
+    (None, TypeError, "'NoneType' object is not iterable"),
+])
+def test_pair_unpacking_errors_are_unnamed(value, error, message):
+    with pytest.raises(error) as err:
+        Region().translate(value)
+    assert type(err.value) is error
+    assert str(err.value) == message
+
+
+def test_unpacking_stops_after_the_count_it_needs():
+    endless = Endless()
+    with pytest.raises(ValueError, match=r"^Too many values to unpack \(expected 2\)$"):
+        Region().translate(endless)
+    assert endless.taken == 3
+    endless = Endless()
+    with pytest.raises(ValueError, match=r"^Too many values to unpack \(expected 4\)$"):
+        Region().grow(endless)
+    assert endless.taken == 5
+
+
+@pytest.mark.parametrize("value, error, message", [
+    ((1, 2, 3), ValueError, "Not enough values to unpack (expected 4, got 3)"),
+    ([1, 2, 3, 4, 5], ValueError, "Too many values to unpack (expected 4)"),
+    (Offset(1, 2), ValueError, "Not enough values to unpack (expected 4, got 2)"),
+    (4, TypeError, "'int' object is not iterable"),
+])
+def test_quad_unpacking_errors(value, error, message):
+    with pytest.raises(error) as err:
+        Region().grow(value)
+    assert str(err.value) == message
+
+
+@pytest.mark.parametrize("value", [(1, 2, 3, 4), [1, 2, 3, 4], Spacing(1, 2, 3, 4),
+                                   Region(1, 2, 3, 4), iter(range(1, 5))])
+def test_quad_unpacking_accepts(value):
+    assert Region(10, 10, 5, 5).grow(value) == Region(6, 9, 11, 9)
+
+
+@pytest.mark.parametrize("value, error, message", [
+    ([1, 2], TypeError, "argument 'size': 'list' object cannot be cast as 'tuple'"),
+    (Size(1, 2), TypeError, "argument 'size': 'Size' object cannot be cast as 'tuple'"),
+    ((1, 2, 3), ValueError, "expected tuple of length 2, but got tuple of length 3"),
+    ((1, "x"), TypeError, "argument 'size': 'str' object cannot be interpreted as an integer"),
+    ((1, 2**31), OverflowError, "out of range integral type conversion attempted"),
+])
+def test_strict_tuple_extraction(value, error, message):
+    with pytest.raises(error) as err:
+        Region().expand(value)
+    assert type(err.value) is error
+    assert str(err.value) == message
+
+
+def test_strict_instance_extraction_names_the_parameter():
+    with pytest.raises(TypeError) as err:
+        Region().contains_region((0, 0, 1, 1))
+    assert str(err.value) == "argument 'other': 'tuple' object cannot be cast as 'Region'"
+    with pytest.raises(TypeError) as err:
+        Offset().get_distance_to((1, 1))
+    assert str(err.value) == "argument 'other': 'tuple' object cannot be cast as 'Offset'"
+
+
+def test_range_results_have_an_explicit_step():
+    assert Size(5, 3).line_range == range(0, 3)
+    assert Region(1, 2, 3, 4).column_range.step == 1
+
+
+# --- own instances read directly, unless their sequence protocol was replaced -------------
+
+
+def test_replaced_getitem_is_honoured_when_unpacking():
+    result = run_python("""
+        from kestrum_speedups import Offset, Region
+        original = Offset.__dict__["__getitem__"]
+        Offset.__getitem__ = lambda self, i: (10, 20)[i]
+        replaced = Region(0, 0, 1, 1) + Offset(1, 2)
+        Offset.__getitem__ = original
+        restored = Region(0, 0, 1, 1) + Offset(1, 2)
+        Offset.__iter__ = lambda self: iter((7, 8))
+        with_iter = Region(0, 0, 1, 1) + Offset(1, 2)
+        print(list(replaced), list(restored), list(with_iter))
+    """)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split("\n")[0] == "[10, 20, 1, 1] [1, 2, 1, 1] [7, 8, 1, 1]"
+
+
+def test_replaced_init_is_honoured_by_the_constructor():
+    result = run_python("""
+        from kestrum_speedups import Offset
+        calls = []
+        Offset.__init__ = lambda self, *a, **k: calls.append(a)
+        o = Offset(1, y=2)
+        print(o.x, o.y, calls)
+    """)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "1 2 [(1,)]"
+
+
+# --- internal failures --------------------------------------------------------------------
+
+
+def call_richcompare(obj, other, op):
+    """Calls the class's comparison slot directly, with any operation code."""
+    get_slot = ctypes.pythonapi.PyType_GetSlot
+    get_slot.restype = ctypes.c_void_p
+    get_slot.argtypes = [ctypes.py_object, ctypes.c_int]
+    py_tp_richcompare = 67
+    address = get_slot(type(obj), py_tp_richcompare)
+    compare = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.py_object, ctypes.py_object,
+                                ctypes.c_int)(address)
+    return compare(obj, other, op)
+
+
+@pytest.fixture(scope="module")
+def internal_failure():
+    with pytest.raises(BaseException) as err:
+        call_richcompare(Offset(), Offset(), 6)
+    return err
+
+
+def test_a_broken_invariant_raises_internal_failure(internal_failure):
+    cls = internal_failure.type
+    assert cls.__bases__ == (BaseException,)
+    assert not issubclass(cls, Exception)
+    assert internal_failure.value.args == ("invalid compareop",)
+    for cls_ in (Size, Region, Spacing):
+        with pytest.raises(cls):
+            call_richcompare(cls_(), cls_(), 7)
+
+
+def test_internal_failure_from_python_code_is_never_swallowed(internal_failure, capfd):
+    cls = internal_failure.type
+
+    class Hostile:
+        def __index__(self):
+            raise cls("from python")
+
+    # Each of these would normally drop the error of a failed attempt.
+    attempts = [
+        lambda: Offset(1, 2) == [Hostile(), 2],
+        lambda: Offset(1, 2) * Hostile(),
+        lambda: Size(3, 3).contains_point((Hostile(), 1)),
+        lambda: (Hostile(), 1) in Region(0, 0, 5, 5),
+        lambda: Spacing.unpack(Hostile()),
+    ]
+    for attempt in attempts:
+        with pytest.raises(cls) as err:
+            attempt()
+        assert err.value.args == ("from python",)
+    assert "Python stack trace below" in capfd.readouterr().err
+
+
+# --- the shared object --------------------------------------------------------------------
+
+
+@pytest.mark.skipif(shutil.which("nm") is None, reason="needs binutils' nm")
+def test_only_the_init_function_is_exported():
+    listing = subprocess.run(["nm", "-D", "--defined-only", kestrum_speedups.__file__],
+                             capture_output=True, text=True, check=True).stdout
+    exported = [line.split()[-1] for line in listing.splitlines() if line.strip()]
+    assert exported == ["PyInit_kestrum_speedups"]

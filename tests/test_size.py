@@ -1,0 +1,452 @@
+import operator
+import os
+import subprocess
+import sys
+
+import pytest
+
+from kestrum_speedups import Offset, Region, Size
+
+MAX = 2**31 - 1
+MIN = -(2**31)
+
+
+def raises(exc_type, message, func, *args):
+    with pytest.raises(exc_type) as info:
+        func(*args)
+    assert str(info.value) == message
+
+
+class Index:
+    """An int-like object that is not an int."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
+class BadIndex:
+    def __index__(self):
+        raise ValueError("no index")
+
+
+def failing_iterator():
+    yield 1
+    raise KeyError("broken")
+
+
+# --- value, repr, hash --------------------------------------------------------------------
+
+
+@pytest.mark.parametrize(
+    "size, text",
+    [
+        (Size(), "Size(width=0, height=0)"),
+        (Size(3, -4), "Size(width=3, height=-4)"),
+        (Size(height=7), "Size(width=0, height=7)"),
+        (Size(MAX, MIN), "Size(width=2147483647, height=-2147483648)"),
+    ],
+)
+def test_repr(size, text):
+    assert repr(size) == text
+    assert str(size) == text
+
+
+def test_fields_are_stored_unchanged():
+    s = Size(-3, 4)
+    assert (s.width, s.height) == (-3, 4)
+
+
+@pytest.mark.parametrize("fields", [(0, 0), (1, 2), (2, 1), (-1, -1), (MAX, MIN), (65536, 65536)])
+def test_hash_is_value_based_and_shared_with_offset(fields):
+    assert hash(Size(*fields)) == hash(Size(*fields))
+    assert hash(Size(*fields)) == hash(Offset(*fields))
+
+
+def test_hash_differs_from_tuple_so_dict_keys_differ():
+    assert Size(1, 2) == (1, 2)
+    assert hash(Size(1, 2)) != hash((1, 2))
+    assert (1, 2) not in {Size(1, 2): None}
+
+
+def test_hash_is_siphash13_of_the_fields_in_every_process():
+    # With PYTHONHASHSEED=0 CPython hashes bytes with SipHash-1-3 under a zero key, which gives
+    # an independent reference computed in another process.
+    if sys.hash_info.algorithm != "siphash13":
+        pytest.skip("the interpreter does not hash bytes with SipHash-1-3")
+    cases = [(0, 0), (1, 2), (3, -4), (MAX, MIN), (-1, -1)]
+    code = (
+        "import struct, sys\n"
+        f"for w, h in {cases!r}: print(hash(struct.pack('<2i', w, h)))"
+    )
+    env = dict(os.environ, PYTHONHASHSEED="0")
+    out = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, check=True)
+    assert [hash(Size(*c)) for c in cases] == [int(line) for line in out.stdout.split()]
+
+
+# --- comparison ---------------------------------------------------------------------------
+
+
+class TupleChild(tuple):
+    pass
+
+
+@pytest.mark.parametrize(
+    "other, equal",
+    [
+        ((1, 2), True),
+        ([1, 2], True),
+        (Size(1, 2), True),
+        (Offset(1, 2), True),
+        (TupleChild((1, 2)), True),
+        ((Index(1), Index(2)), True),
+        ((True, 2), True),
+        ((2, 1), False),
+        ((1, 2, 3), False),
+        ([1], False),
+        (Region(1, 2, 3, 4), False),
+        ("ab", False),
+        ("12", False),
+        (5, False),
+        (None, False),
+        (1.5, False),
+        ((1.0, 2.0), False),
+        ([1, "x"], False),
+        ((1, 2**31), False),
+        ((1, 2**70), False),
+        ((BadIndex(), 2), False),
+    ],
+)
+def test_equality_unpacks_the_other_operand_and_never_raises(other, equal):
+    assert (Size(1, 2) == other) is equal
+    assert (Size(1, 2) != other) is (not equal)
+
+
+@pytest.mark.parametrize(
+    "make, equal",
+    [
+        (lambda: iter([1, 2]), True),
+        (lambda: iter([1, 2, 3]), False),
+        (lambda: iter([1]), False),
+        (lambda: (n for n in (1, 2)), True),
+        (failing_iterator, False),
+    ],
+)
+def test_equality_with_iterators(make, equal):
+    assert (Size(1, 2) == make()) is equal
+    assert (Size(1, 2) != make()) is (not equal)
+
+
+@pytest.mark.parametrize("other", [(1, 2), [1, 2], Offset(1, 2)])
+def test_reflected_equality(other):
+    assert (other == Size(1, 2)) is True
+    assert (other != Size(1, 2)) is False
+
+
+@pytest.mark.parametrize("op", ["lt", "le", "gt", "ge"])
+def test_ordering_is_not_supported(op):
+    assert getattr(Size(1, 2), f"__{op}__")(Size(3, 4)) is NotImplemented
+    with pytest.raises(TypeError):
+        getattr(operator, op)(Size(1, 2), Size(3, 4))
+
+
+# --- truth and area -----------------------------------------------------------------------
+
+
+@pytest.mark.parametrize(
+    "fields, area",
+    [
+        ((0, 0), 0),
+        ((0, 5), 0),
+        ((5, 0), 0),
+        ((1, 1), 1),
+        ((3, 4), 12),
+        ((-3, 4), -12),
+        ((-3, -4), 12),
+        ((65536, 65536), 0),  # the product wraps to 0
+        ((MAX, 2), -2),
+        ((65536, 32768), MIN),
+    ],
+)
+def test_area_wraps_and_truth_follows_it(fields, area):
+    s = Size(*fields)
+    assert s.area == area
+    assert bool(s) is (area != 0)
+
+
+# --- sequence protocol --------------------------------------------------------------------
+
+
+@pytest.mark.parametrize("index, value", [(0, 3), (1, 4), (-1, 4), (-2, 3), (True, 4), (Index(0), 3)])
+def test_indexing(index, value):
+    assert Size(3, 4)[index] == value
+
+
+@pytest.mark.parametrize("index", [2, -3, 2**40, -(2**40)])
+def test_index_out_of_range(index):
+    raises(IndexError, "index out of range", lambda: Size(3, 4)[index])
+
+
+def test_index_that_is_not_an_integer_names_the_parameter():
+    with pytest.raises(TypeError) as info:
+        Size(3, 4)["a"]
+    assert str(info.value).startswith("argument 'index': ")
+    with pytest.raises(OverflowError):
+        Size(3, 4)[2**70]
+
+
+def test_length_and_iteration():
+    s = Size(3, 4)
+    assert len(s) == 2
+    assert list(s) == [3, 4]
+    w, h = s
+    assert (w, h) == (3, 4)
+    assert (*s,) == (3, 4)
+
+
+# --- membership ---------------------------------------------------------------------------
+
+
+@pytest.mark.parametrize(
+    "size, point, inside",
+    [
+        (Size(1, 1), (0, 0), True),
+        (Size(1, 1), (1, 0), False),
+        (Size(1, 1), (0, 1), False),
+        (Size(1, 1), (-1, 0), False),
+        (Size(5, 3), (4, 2), True),
+        (Size(5, 3), TupleChild((4, 2)), True),
+        (Size(5, 3), (Index(4), True), True),
+        (Size(-3, 4), (0, 0), False),
+        (Size(0, 0), (0, 0), False),
+        (Size(MAX, MAX), (MAX - 1, 0), True),
+        (Size(MAX, MAX), (MIN, 0), False),
+    ],
+)
+def test_in_with_a_pair(size, point, inside):
+    assert (point in size) is inside
+
+
+@pytest.mark.parametrize(
+    "item",
+    [[0, 0], (0, 0, 0), (0,), (), Offset(0, 0), Size(0, 0), "ab", 0, None, (0, "x"), (0, 2**31), (0, 0.0),
+     (BadIndex(), 0)],
+)
+def test_in_accepts_only_a_tuple_of_two_ints(item):
+    raises(TypeError, "Dimensions.__contains__ requires an iterable of two integers", lambda: item in Size(5, 5))
+
+
+# --- addition and subtraction -------------------------------------------------------------
+
+
+@pytest.mark.parametrize(
+    "expr, result",
+    [
+        (lambda: Size(5, 5) + (1, 2), (6, 7)),
+        (lambda: Size(5, 5) + Size(1, 2), (6, 7)),
+        (lambda: Size(5, 5) + TupleChild((1, 2)), (6, 7)),
+        (lambda: Size(5, 5) + (Index(-1), True), (4, 6)),
+        (lambda: Size(5, 5) - (1, 2), (4, 3)),
+        (lambda: Size(5, 5) - Size(6, 6), (-1, -1)),
+        (lambda: Size(MAX, 1) + (1, 0), (MIN, 1)),
+        (lambda: Size(MIN, 0) - (1, MIN), (MAX, MIN)),
+        (lambda: Size(0, 0) - (MIN, 0), (MIN, 0)),
+    ],
+)
+def test_add_and_subtract_wrap(expr, result):
+    s = expr()
+    assert type(s) is Size
+    assert (s.width, s.height) == result
+
+
+class Reflecting:
+    def __radd__(self, other):
+        return "radd"
+
+    def __rsub__(self, other):
+        return "rsub"
+
+
+@pytest.mark.parametrize(
+    "operand",
+    [[1, 1], Offset(1, 1), Region(0, 0, 1, 1), (1,), (1, 2, 3), (1, "x"), (1, 2**31), (1.0, 2.0), 1, None, "ab",
+     iter([1, 1]), Reflecting()],
+)
+@pytest.mark.parametrize("op", [lambda a, b: a + b, lambda a, b: a - b])
+def test_add_and_subtract_refuse_other_operands_at_once(op, operand):
+    raises(TypeError, "Expected tuple of (int, int) or Size", op, Size(5, 5), operand)
+
+
+@pytest.mark.parametrize(
+    "expr",
+    [lambda: (1, 2) + Size(1, 2), lambda: [1, 2] + Size(1, 2), lambda: (1, 2) - Size(1, 2), lambda: 1 + Size(1, 2)],
+)
+def test_size_is_never_the_right_operand(expr):
+    with pytest.raises(TypeError):
+        expr()
+
+
+def test_reflected_slots_answer_not_implemented():
+    assert Size.__radd__(Size(1, 2), (1, 2)) is NotImplemented
+    assert Size.__rsub__(Size(1, 2), (1, 2)) is NotImplemented
+
+
+# --- derived values -----------------------------------------------------------------------
+
+
+@pytest.mark.parametrize("fields", [(3, 4), (0, 0), (-3, -2), (MAX, MIN)])
+def test_region_at_origin(fields):
+    r = Size(*fields).region
+    assert type(r) is Region
+    assert (r.x, r.y, r.width, r.height) == (0, 0, *fields)
+
+
+@pytest.mark.parametrize("height", [4, 1, 0, -2, MIN])
+def test_line_range(height):
+    lines = Size(3, height).line_range
+    assert type(lines) is range
+    assert (lines.start, lines.stop, lines.step) == (0, height, 1)
+    assert lines == range(0, height)
+
+
+def test_as_tuple():
+    t = Size(3, -4)._as_tuple()
+    assert type(t) is tuple
+    assert t == (3, -4)
+
+
+@pytest.mark.parametrize(
+    "call, result",
+    [
+        (lambda s: s.with_width(9), (9, 4)),
+        (lambda s: s.with_width(width=-1), (-1, 4)),
+        (lambda s: s.with_height(MIN), (3, MIN)),
+        (lambda s: s.with_height(height=Index(0)), (3, 0)),
+    ],
+)
+def test_with_width_and_height(call, result):
+    s = call(Size(3, 4))
+    assert type(s) is Size
+    assert (s.width, s.height) == result
+
+
+def test_with_width_and_height_name_their_argument():
+    with pytest.raises(TypeError) as info:
+        Size(3, 4).with_width("9")
+    assert str(info.value).startswith("argument 'width': ")
+    with pytest.raises(TypeError) as info:
+        Size(3, 4).with_height(1.5)
+    assert str(info.value).startswith("argument 'height': ")
+    raises(OverflowError, "out of range integral type conversion attempted", Size(3, 4).with_height, 2**31)
+
+
+@pytest.mark.parametrize(
+    "size, x, y, inside",
+    [
+        (Size(5, 3), 0, 0, True),
+        (Size(5, 3), 4, 2, True),
+        (Size(5, 3), 5, 2, False),
+        (Size(5, 3), 4, 3, False),
+        (Size(5, 3), -1, 0, False),
+        (Size(5, 3), 0, -1, False),
+        (Size(-3, 4), 0, 0, False),
+        (Size(MAX, MAX), MAX - 1, MAX - 1, True),
+        (Size(MAX, MAX), MAX, 0, False),
+    ],
+)
+def test_contains_and_contains_point_agree(size, x, y, inside):
+    assert size.contains(x, y) is inside
+    assert size.contains(y=y, x=x) is inside
+    assert size.contains_point((x, y)) is inside
+    assert size.contains_point(Offset(x, y)) is inside
+    assert ((x, y) in size) is inside
+
+
+def test_contains_names_its_arguments():
+    with pytest.raises(TypeError) as info:
+        Size(5, 5).contains(0, "1")
+    assert str(info.value).startswith("argument 'y': ")
+    raises(TypeError, "Size.contains() missing 1 required positional argument: 'y'", Size(5, 5).contains, 0)
+
+
+@pytest.mark.parametrize(
+    "point",
+    [[1, 1], (1, 1, 1), (1,), (1, "x"), (1, 2**31), (1.0, 1.0), Size(1, 1), Region(1, 1, 1, 1), None, 1, "ab",
+     iter([1, 1]), (BadIndex(), 1)],
+)
+def test_contains_point_is_false_for_anything_else(point):
+    assert Size(5, 5).contains_point(point) is False
+
+
+@pytest.mark.parametrize(
+    "size, offset, result",
+    [
+        (Size(10, 5), Offset(12, -3), (9, 0)),
+        (Size(10, 5), Offset(3, 4), (3, 4)),
+        (Size(10, 5), Offset(-1, 5), (0, 4)),
+        (Size(0, 0), Offset(5, -5), (0, -1)),  # bound -1: the interval is [-1, 0]
+        (Size(-3, 1), Offset(-10, 0), (-4, 0)),
+        (Size(-3, 1), Offset(-2, 0), (-2, 0)),
+        (Size(-3, 1), Offset(5, 0), (0, 0)),
+        (Size(MIN, MIN), Offset(MAX, -5), (MAX, 0)),  # MIN - 1 wraps to MAX
+        (Size(1, 1), Offset(MIN, MAX), (0, 0)),
+    ],
+)
+def test_clamp_offset(size, offset, result):
+    o = size.clamp_offset(offset)
+    assert type(o) is Offset
+    assert (o.x, o.y) == result
+
+
+@pytest.mark.parametrize("offset", [(1, 1), [1, 1], Size(1, 1), None])
+def test_clamp_offset_accepts_only_an_offset(offset):
+    name = type(offset).__qualname__
+    raises(TypeError, f"argument 'offset': '{name}' object cannot be cast as 'Offset'", Size(10, 5).clamp_offset, offset)
+
+
+# --- registration -------------------------------------------------------------------------
+
+
+@pytest.mark.parametrize(
+    "name, signature",
+    [
+        ("_as_tuple", "($self)"),
+        ("with_width", "($self, width)"),
+        ("with_height", "($self, height)"),
+        ("contains", "($self, x, y)"),
+        ("contains_point", "($self, point)"),
+        ("clamp_offset", "($self, offset)"),
+    ],
+)
+def test_method_signatures(name, signature):
+    assert getattr(Size, name).__text_signature__ == signature
+
+
+def test_as_tuple_takes_no_arguments():
+    with pytest.raises(TypeError):
+        Size(1, 2)._as_tuple(1)
+
+
+# --- every result is a new object ---------------------------------------------------------
+
+IDENTITY_CASES = [
+    ("+ zero", lambda s, arg: s + arg, (0, 0)),
+    ("+ itself", lambda s, arg: s + s, None),
+    ("+ Size zero", lambda s, arg: s + arg, Size(0, 0)),
+    ("- zero", lambda s, arg: s - arg, Size(0, 0)),
+    ("with_width same", lambda s, arg: s.with_width(arg), 3),
+    ("with_height same", lambda s, arg: s.with_height(arg), 4),
+    ("clamp_offset inside", lambda s, arg: s.clamp_offset(arg), Offset(1, 1)),
+    ("region", lambda s, arg: s.region, None),
+    ("as_tuple", lambda s, arg: s._as_tuple(), None),
+]
+
+
+@pytest.mark.parametrize("label, op, arg", IDENTITY_CASES, ids=[c[0] for c in IDENTITY_CASES])
+def test_no_operation_returns_its_receiver_or_argument(label, op, arg):
+    s = Size(3, 4)
+    result = op(s, arg)
+    assert result is not s
+    assert result is not arg
