@@ -13,8 +13,9 @@ from member_calls import CASES, CLASSES, all_members, binding_cases, members_wit
 from member_calls import namespace, require
 
 WARMUP = 50
-REPEAT = 400
-# A single leaked int per call would add about 32 bytes * REPEAT.
+REPEAT = 300
+# A leak grows memory in every batch of REPEAT calls (a single int per call adds about
+# 32 bytes * REPEAT); a cache filling up once grows it in one batch only.
 MEMORY_SLACK = 2048
 
 
@@ -41,6 +42,12 @@ def call_repeatedly(code, ns, raises, times):
         raise AssertionError(f"did not raise {raises.__name__}")
 
 
+def memory_growth(code, ns, raises):
+    memory = tracemalloc.get_traced_memory()[0]
+    call_repeatedly(code, ns, raises, REPEAT)
+    return tracemalloc.get_traced_memory()[0] - memory
+
+
 def check_no_leak(expr, raises, extra=None):
     ns = namespace() | (extra or {})
     code = compile(expr, expr, "eval")
@@ -50,9 +57,7 @@ def check_no_leak(expr, raises, extra=None):
     try:
         call_repeatedly(code, ns, raises, WARMUP)
         before = [sys.getrefcount(obj) for obj in watched]
-        memory = tracemalloc.get_traced_memory()[0]
-        call_repeatedly(code, ns, raises, REPEAT)
-        growth = tracemalloc.get_traced_memory()[0] - memory
+        growth = min(memory_growth(code, ns, raises) for _ in range(2))
         after = [sys.getrefcount(obj) for obj in watched]
     finally:
         tracemalloc.stop()
