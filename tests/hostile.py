@@ -38,6 +38,20 @@ class RaisingIndex:
         return f"RaisingIndex({self.error.__name__})"
 
 
+class Unprintable:
+    """An object whose str() raises."""
+
+    def __str__(self):
+        raise Boom("__str__")
+
+    __repr__ = __str__
+
+
+def unprintable_type_error(_message):
+    """A TypeError whose message cannot be made: rewording it with an argument name fails."""
+    return TypeError(Unprintable())
+
+
 class Float:
     """A float stand-in whose __float__ returns whatever it was given."""
 

@@ -26,6 +26,7 @@ from hostile import (
     OddEq,
     RaisingEq,
     RaisingIndex,
+    unprintable_type_error,
 )
 
 CLASSES = {name: getattr(ks, name) for name in ("Offset", "Size", "Region", "Spacing")}
@@ -137,6 +138,7 @@ def namespace():
         "bigpair": (2**40, 1000), "bigquad": (1000, 2000, 3000, 2**40),
         "lst2": [1000, 2000], "lst3": [1000, 2000, 3000], "lst4": [1000, 2000, 3000, 4000],
         "idx": Index(1000), "idx1": Index(1), "idx3": Index(3), "bad": RaisingIndex(),
+        "unprintable": RaisingIndex(unprintable_type_error),
         "lying": LyingTuple((1000, 2000)), "old_style": GetItemOnly([1000, 2000]),
         "count": itertools.count, "Failing": Failing, "Endless": Endless,
         "np_true": NUMPY_TRUE, "np_raising": NUMPY_RAISING, "np_no_bool": NUMPY_NO_BOOL,
@@ -198,7 +200,8 @@ CASES = [
         "Offset.__new__(Offset, n, y=m)", "Offset.__new__(Offset)"),
     *err("Offset.__new__", TypeError, "Offset(text)", "Offset.__new__(Offset, n, y=text)"),
     *err("Offset.__new__", OverflowError, "Offset(huge)", "Offset(y=vast)"),
-    *err("Offset.__new__", Boom, "Offset(bad)", "Offset.__new__(Offset, y=bad)"),
+    *err("Offset.__new__", Boom, "Offset(bad)", "Offset.__new__(Offset, y=bad)",
+         "Offset(unprintable)"),
     *ok("Offset.x", "o.x"),
     *ok("Offset.y", "o.y"),
     *ok("Offset.is_origin", "o.is_origin"),
@@ -237,7 +240,7 @@ CASES = [
     *ok("Offset.clamp", "o.clamp(n, m)", "o.clamp(width=n, height=m)", "o.clamp(idx, neg)"),
     *err("Offset.clamp", TypeError, "o.clamp(text, m)", "o.clamp(n, f)"),
     *err("Offset.clamp", OverflowError, "o.clamp(huge, m)", "o.clamp(n, vast)"),
-    *err("Offset.clamp", Boom, "o.clamp(n, bad)"),
+    *err("Offset.clamp", Boom, "o.clamp(n, bad)", "o.clamp(unprintable, m)"),
     # --- Size --------------------------------------------------------------------------------
     *ok("Size.__new__", "Size()", "Size(n, m)", "Size(height=m)", "Size.__new__(Size, n, m)"),
     *err("Size.__new__", TypeError, "Size(text)", "Size.__new__(Size, width=f)"),

@@ -61,7 +61,7 @@ impostor_types = [type(i) for i in (h.NUMPY_TRUE, h.NUMPY_FALSE, h.NUMPY_RAISING
                                     h.NUMPY_NO_BOOL)]
 hostile_scalars = st.one_of(
     st.builds(h.Index, odd_results),
-    st.builds(h.RaisingIndex, st.sampled_from([h.Boom, h.BoomBase])),
+    st.builds(h.RaisingIndex, st.sampled_from([h.Boom, h.BoomBase, h.unprintable_type_error])),
     st.builds(h.Float, odd_results),
     st.builds(h.RaisingFloat),
     st.builds(h.RaisingBool),
@@ -262,7 +262,8 @@ PATCH_SCRIPT = textwrap.dedent("""
     # (attribute, replacement, whether the instance then iterates as 7, 8)
     PATCHES = [("__getitem__", seven_eight, True), ("__iter__", lambda self: iter((7, 8)), True),
                ("__getitem__", raising, False), ("__getitem__", odd_item, False),
-               ("__iter__", raising, False), ("__len__", raising, False)]
+               ("__iter__", raising, False), ("__len__", raising, False),
+               ("__init__", lambda self, *args, **kwargs: None, False)]
     failures = []
 
     def run_cases(label):
@@ -295,8 +296,8 @@ PATCH_SCRIPT = textwrap.dedent("""
 
 
 def test_patched_sequence_methods_are_honoured_safely():
-    # Replacing __getitem__, __iter__ or __len__ on a class must switch off every shortcut that
-    # reads fields directly, and must not crash anything. Runs apart, since it changes classes.
+    # Replacing __getitem__, __iter__, __len__ or __init__ on a class must switch off every
+    # shortcut that relies on them, and must not crash anything. Runs apart, since it changes classes.
     here = os.path.dirname(__file__)
     result = subprocess.run([sys.executable, "-c", PATCH_SCRIPT, here], capture_output=True,
                             text=True, timeout=600)
