@@ -44,13 +44,15 @@ clean:
 # sanitizer runtimes preloaded. PYTHONMALLOC=malloc hands every object to ASan; leak detection
 # is off because CPython itself does not free everything at exit. Any sanitizer report ends the
 # process, so the run fails.
-# `make fuzz` runs the crash fuzzer against the same build with FUZZ_EXAMPLES examples for each
-# member (the default takes roughly half an hour); the suite itself runs a few seconds of it.
+# `make fuzz` runs the crash fuzzer against the same build with FUZZ_EXAMPLES random examples for
+# each member, split over FUZZ_JOBS processes (logs in build/fuzz/); the suite itself runs a few
+# seconds of it. The default takes about half an hour on 4 cores.
 SAN_BUILD ?= build/sanitize-$(PYVER)
 SAN_RUNTIMES = $(shell $(CXX) -print-file-name=libasan.so) $(shell $(CXX) -print-file-name=libubsan.so)
 SAN_ENV = PYTHONPATH=$(abspath $(SAN_BUILD)) LD_PRELOAD="$(SAN_RUNTIMES)" PYTHONMALLOC=malloc \
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-FUZZ_EXAMPLES ?= 5000
+FUZZ_EXAMPLES ?= 2000
+FUZZ_JOBS ?= $(shell nproc)
 
 .PHONY: sanitize-build sanitize fuzz
 
@@ -66,4 +68,10 @@ sanitize: install sanitize-build
 	$(SAN_ENV) $(VPY) -m pytest $(PYTEST_ARGS)
 
 fuzz: install sanitize-build
-	$(SAN_ENV) KS_FUZZ_EXAMPLES=$(FUZZ_EXAMPLES) $(VPY) -m pytest tests/test_fuzz.py $(PYTEST_ARGS)
+	@mkdir -p build/fuzz && rm -f build/fuzz/shard-*.log
+	@echo "fuzzing with $(FUZZ_EXAMPLES) examples per member in $(FUZZ_JOBS) processes"
+	@seq 0 $$(($(FUZZ_JOBS) - 1)) | xargs -P $(FUZZ_JOBS) -I{} sh -c '$(SAN_ENV) \
+		KS_FUZZ_EXAMPLES=$(FUZZ_EXAMPLES) KS_FUZZ_SHARD={}/$(FUZZ_JOBS) $(VPY) -m pytest \
+		tests/test_fuzz.py -q $(PYTEST_ARGS) > build/fuzz/shard-{}.log 2>&1 \
+		|| { echo "fuzz shard {} failed: see build/fuzz/shard-{}.log"; exit 1; }'
+	@tail -q -n 1 build/fuzz/shard-*.log

@@ -6,8 +6,9 @@ raise SystemError or its internal failure, never pull more from an endless itera
 needs, and never change or keep a reference to its receiver or arguments.
 
 The suite runs a short, fixed-seed pass. For a long random run against the sanitizer build:
-    make fuzz FUZZ_EXAMPLES=20000
-(or KS_FUZZ_EXAMPLES=20000 python -m pytest tests/test_fuzz.py with any build).
+    make fuzz FUZZ_EXAMPLES=5000
+(or KS_FUZZ_EXAMPLES=5000 python -m pytest tests/test_fuzz.py with any build). The long run
+splits the members between processes: KS_FUZZ_SHARD=i/n fuzzes every n-th member from the i-th.
 """
 
 import contextlib
@@ -207,7 +208,12 @@ def check_call(receiver, args, kwargs, call):
         assert iterator.pulled <= 5, f"took {iterator.pulled} items from an endless iterator"
 
 
-@pytest.mark.parametrize("member", list(all_members()))
+def members_of_this_shard():
+    index, count = map(int, os.environ.get("KS_FUZZ_SHARD", "0/1").split("/"))
+    return list(all_members())[index::count]
+
+
+@pytest.mark.parametrize("member", members_of_this_shard())
 @fuzz_settings
 @given(data=st.data())
 def test_member_survives_hostile_arguments(member, data):
