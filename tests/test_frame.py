@@ -324,13 +324,14 @@ class TupleSubclass(tuple):
     pass
 
 
-@pytest.mark.parametrize("value", [
-    (1, 2), [1, 2], Offset(1, 2), Size(1, 2), iter([1, 2]), range(1, 3), TupleSubclass((1, 2)),
-    (True, Index(2)),
+@pytest.mark.parametrize("make", [
+    lambda: (1, 2), lambda: [1, 2], lambda: Offset(1, 2), lambda: Size(1, 2),
+    lambda: iter([1, 2]), lambda: range(1, 3), lambda: TupleSubclass((1, 2)),
+    lambda: (True, Index(2)),
 ])
-def test_pair_unpacking_accepts(value):
-    assert Region(10, 10, 1, 1).translate(value) == Region(11, 12, 1, 1)
-    assert Region(10, 10, 1, 1) + value == Region(11, 12, 1, 1)
+def test_pair_unpacking_accepts(make):
+    assert Region(10, 10, 1, 1).translate(make()) == Region(11, 12, 1, 1)
+    assert Region(10, 10, 1, 1) + make() == Region(11, 12, 1, 1)
 
 
 @pytest.mark.parametrize("value, error, message", [

@@ -1,5 +1,6 @@
 #include "frame/convert.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/ref.hpp"
@@ -139,45 +140,39 @@ void set_tuple_length_error(Py_ssize_t expected, Py_ssize_t actual) {
                  expected, actual);
 }
 
-bool unpack_general(PyObject* obj, int32_t* out, int n, Mode mode) {
+int collect_coordinates(PyObject* obj, int32_t* out, int limit, Mode mode) {
     int32_t fields[4];
     int count = own_fields(obj, fields);
     if (count >= 0) {
         // Exactly what iterating the instance would give, without the sequence protocol.
-        if (count != n) {
-            if (mode == Mode::Report) count > n ? too_many_values(n) : not_enough_values(n, count);
-            return false;
-        }
-        std::memcpy(out, fields, sizeof(int32_t) * n);
-        return true;
+        std::memcpy(out, fields, sizeof(int32_t) * std::min(count, limit));
+        return std::min(count, limit + 1);
     }
     if (mode == Mode::Quiet && Py_TYPE(obj)->tp_iter == nullptr && !PySequence_Check(obj)) {
-        return false;  // PyObject_GetIter would refuse it
+        return -1;  // PyObject_GetIter would refuse it
     }
     Ref iterator(PyObject_GetIter(obj));
-    if (!iterator) return false;
+    if (!iterator) return -1;
     count = 0;
     for (;;) {
         Ref item(PyIter_Next(iterator.get()));
-        if (!item) {
-            if (PyErr_Occurred()) return false;
-            break;
-        }
+        if (!item) return PyErr_Occurred() ? -1 : count;
         int32_t value;
         bool converted = mode == Mode::Report ? to_coordinate<Mode::Report>(item.get(), value)
                                               : to_coordinate<Mode::Quiet>(item.get(), value);
-        if (!converted) return false;
-        if (count == n) {
-            if (mode == Mode::Report) too_many_values(n);
-            return false;
-        }
+        if (!converted) return -1;
+        if (count == limit) return limit + 1;  // one too many: ask for no more
         out[count++] = value;
     }
-    if (count != n) {
-        if (mode == Mode::Report) not_enough_values(n, count);
-        return false;
+}
+
+bool unpack_general(PyObject* obj, int32_t* out, int n, Mode mode) {
+    int count = collect_coordinates(obj, out, n, mode);
+    if (count == n) return true;
+    if (count >= 0 && mode == Mode::Report) {
+        count > n ? too_many_values(n) : not_enough_values(n, count);
     }
-    return true;
+    return false;
 }
 
 PyObject* range_result(long start, long stop) {
@@ -190,23 +185,6 @@ PyObject* range_result(long start, long stop) {
 
 PyObject* str_result(std::string_view text) {
     return checked(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
-}
-
-PyObject* tuple_result(std::initializer_list<PyObject*> items) {
-    bool complete = true;
-    for (PyObject* item : items) complete = complete && item != nullptr;
-    if (!complete) {
-        for (PyObject* item : items) Py_XDECREF(item);
-        return nullptr;
-    }
-    PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(items.size()));
-    if (tuple == nullptr) {
-        for (PyObject* item : items) Py_DECREF(item);
-        api_call_failed();
-    }
-    Py_ssize_t i = 0;
-    for (PyObject* item : items) PyTuple_SET_ITEM(tuple, i++, item);
-    return tuple;
 }
 
 }  // namespace ks

@@ -100,6 +100,12 @@ inline bool strict_tuple(PyObject* obj, T (&out)[N]) {
     return true;
 }
 
+// Converts the values `obj` yields into `out`, in order, and returns how many there were:
+// at most `limit`, or `limit + 1` as soon as one more was converted (nothing more is asked
+// for). Instances of the four classes are read directly while their sequence protocol is the
+// module's own. -1 on failure; Quiet: a non-iterable or non-int item fails without an exception.
+int collect_coordinates(PyObject* obj, int32_t* out, int limit, Mode mode);
+
 // The general path of pair (n == 2) and quad (n == 4) unpacking: own instances read directly,
 // anything else iterated. Quiet: a failure decided without running Python code (not iterable,
 // an item that is no int, a wrong count) sets no exception.
@@ -127,8 +133,26 @@ inline PyObject* bool_result(bool value) { return Py_NewRef(value ? Py_True : Py
 PyObject* range_result(long start, long stop);
 PyObject* str_result(std::string_view text);
 
-// A new tuple that steals the given (new) references. Null items, from a failed creation of an
-// element, release the others and return nullptr with that error; a failed tuple is a panic.
-PyObject* tuple_result(std::initializer_list<PyObject*> items);
+// A new tuple of ints or floats, first value first. A failed CPython constructor is a panic,
+// raised only after what was already made is released.
+template <typename T>
+PyObject* number_tuple(std::initializer_list<T> values) {
+    PyObject* tuple = checked(PyTuple_New(static_cast<Py_ssize_t>(values.size())));
+    Py_ssize_t i = 0;
+    for (T value : values) {
+        PyObject* item;
+        if constexpr (std::is_floating_point_v<T>) {
+            item = PyFloat_FromDouble(value);
+        } else {
+            item = PyLong_FromLong(value);
+        }
+        if (item == nullptr) [[unlikely]] {
+            Py_DECREF(tuple);  // a tuple with unset items is safe to release
+            api_call_failed();
+        }
+        PyTuple_SET_ITEM(tuple, i++, item);
+    }
+    return tuple;
+}
 
 }  // namespace ks

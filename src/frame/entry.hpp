@@ -162,9 +162,9 @@ inline PyObject* to_python(PyObject* ready) { return ready; }
 inline PyObject* to_python(int32_t value) { return int_result(value); }
 inline PyObject* to_python(bool value) { return bool_result(value); }
 inline PyObject* to_python(double value) { return float_result(value); }
-inline PyObject* to_python(IntPair p) { return tuple_result({int_result(p.first), int_result(p.second)}); }
+inline PyObject* to_python(IntPair p) { return number_tuple<long>({p.first, p.second}); }
 inline PyObject* to_python(FloatPair p) {
-    return tuple_result({float_result(p.first), float_result(p.second)});
+    return number_tuple<double>({p.first, p.second});
 }
 inline PyObject* to_python(Range r) { return range_result(r.start, r.stop); }
 template <typename V, typename = decltype(ClassOf<V>::id)>

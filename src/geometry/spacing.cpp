@@ -1,6 +1,5 @@
 // The Spacing class: the four sides of a margin, in CSS order.
 #include "frame/entry.hpp"
-#include "frame/ref.hpp"
 #include "geometry/classes.hpp"
 #include "geometry/hash.hpp"
 #include "geometry/spacing.hpp"
@@ -39,7 +38,7 @@ IntPair bottom_right(const Spacing& s) { return {s.right, s.bottom}; }
 IntPair totals(const Spacing& s) { return {sp::width(s), sp::height(s)}; }
 
 PyObject* as_tuple(const Spacing& s) {
-    return tuple_result({int_result(s.top), int_result(s.right), int_result(s.bottom), int_result(s.left)});
+    return number_tuple<long>({s.top, s.right, s.bottom, s.left});
 }
 
 [[gnu::cold]] PyObject* expected_quad() {
@@ -112,22 +111,9 @@ int tuple_shorthand(PyObject* pad, int32_t (&v)[4]) {
 // Any iterable of 1, 2 or 4 ints; every error is reported as raised.
 PyObject* iterable_shorthand(PyObject* pad) {
     int32_t v[4];
-    int count = own_fields(pad, v);
-    if (count >= 0) return from_shorthand(v, count);  // what iterating it would give
-    Ref iterator(PyObject_GetIter(pad));
-    if (!iterator) return nullptr;
-    count = 0;
-    for (;;) {
-        Ref item(PyIter_Next(iterator.get()));
-        if (!item) {
-            if (PyErr_Occurred()) return nullptr;
-            break;
-        }
-        int32_t value;
-        if (!to_coordinate<Mode::Report>(item.get(), value)) return nullptr;
-        if (count == 4) return too_many_sides();
-        v[count++] = value;
-    }
+    int count = collect_coordinates(pad, v, 4, Mode::Report);
+    if (count < 0) return nullptr;
+    if (count > 4) return too_many_sides();
     return from_shorthand(v, count);
 }
 
