@@ -78,6 +78,10 @@ REGISTRATION = {
     ),
 }
 
+FIELDS = {"Offset": ("x", "y"), "Size": ("width", "height"),
+          "Region": ("x", "y", "width", "height"),
+          "Spacing": ("top", "right", "bottom", "left")}
+
 RECEIVER_NAME = {"Offset": "o", "Size": "s", "Region": "r", "Spacing": "sp"}
 
 

@@ -25,19 +25,15 @@ from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 import hostile as h
-from member_calls import CLASSES, REGISTRATION, all_members, kind_of, namespace, parameters
-from member_calls import require
+from member_calls import CLASSES, FIELDS, all_members, kind_of, namespace, parameters, require
 
 LONG_RUN = "KS_FUZZ_EXAMPLES" in os.environ
 EXAMPLES = int(os.environ.get("KS_FUZZ_EXAMPLES", "10"))
 fuzz_settings = settings(max_examples=EXAMPLES, deadline=None, derandomize=not LONG_RUN,
-                         database=None if not LONG_RUN else settings.default.database,
+                         database=settings.default.database if LONG_RUN else None,
                          suppress_health_check=list(HealthCheck), print_blob=True)
 
 ALLOWED = (TypeError, ValueError, IndexError, OverflowError, h.Boom, h.BoomBase)
-FIELDS = {"Offset": ("x", "y"), "Size": ("width", "height"),
-          "Region": ("x", "y", "width", "height"),
-          "Spacing": ("top", "right", "bottom", "left")}
 
 # --- values ------------------------------------------------------------------------------------
 
@@ -295,7 +291,8 @@ PATCH_SCRIPT = textwrap.dedent("""
                 delattr(cls, attr)
             else:
                 setattr(cls, attr, saved)
-        if list(cls(*fields)) != fields or (Offset(1000, 1001) == cls(*fields)) != (len(fields) == 2):
+        pair_like = Offset(1000, 1001) == cls(*fields)
+        if list(cls(*fields)) != fields or pair_like != (len(fields) == 2):
             failures.append([name, "restored", repr(list(cls(*fields)))])
     print(json.dumps(failures))
 """)
@@ -303,7 +300,8 @@ PATCH_SCRIPT = textwrap.dedent("""
 
 def test_patched_sequence_methods_are_honoured_safely():
     # Replacing __getitem__, __iter__, __len__ or __init__ on a class must switch off every
-    # shortcut that relies on them, and must not crash anything. Runs apart, since it changes classes.
+    # shortcut that relies on them, and must not crash anything. Runs apart, since it changes
+    # the classes.
     here = os.path.dirname(__file__)
     result = subprocess.run([sys.executable, "-c", PATCH_SCRIPT, here], capture_output=True,
                             text=True, timeout=600)

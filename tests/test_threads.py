@@ -13,13 +13,10 @@ import time
 import pytest
 
 from hostile import Index
-from member_calls import CASES, CLASSES, is_present, namespace
+from member_calls import CASES, CLASSES, FIELDS, is_present, namespace
 
 THREADS = 8
 ROUNDS = 3
-FIELDS = {"Offset": ("x", "y"), "Size": ("width", "height"),
-          "Region": ("x", "y", "width", "height"),
-          "Spacing": ("top", "right", "bottom", "left")}
 
 
 class SleepyIndex(Index):
