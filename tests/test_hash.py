@@ -2,7 +2,6 @@
 import itertools
 import json
 import os
-import struct
 import subprocess
 import sys
 
