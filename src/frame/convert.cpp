@@ -111,7 +111,7 @@ bool bool_slow(PyObject* obj, bool& out) {
                 return false;
             }
             int truth = nb_bool(obj);
-            if (truth < 0) {
+            if (truth != 0 && truth != 1) {
                 ensure_error_set();
                 return false;
             }
