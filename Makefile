@@ -38,6 +38,44 @@ dev: | check-python
 clean:
 	rm -rf build .venv-* dist
 
+# --- Hardening: sanitizer build and long fuzz run --------------------------------------------
+# `make sanitize` builds the module with AddressSanitizer and UndefinedBehaviorSanitizer into
+# $(SAN_BUILD) and runs the whole suite against it in the ordinary interpreter, with the
+# sanitizer runtimes preloaded. PYTHONMALLOC=malloc hands every object to ASan; leak detection
+# is off because CPython itself does not free everything at exit. Any sanitizer report ends the
+# process, so the run fails.
+# `make fuzz` runs the crash fuzzer against the same build with FUZZ_EXAMPLES random examples for
+# each member, split over FUZZ_JOBS processes (logs in build/fuzz/); the suite itself runs a few
+# seconds of it. The default takes about half an hour on 4 cores.
+SAN_BUILD ?= build/sanitize-$(PYVER)
+SAN_RUNTIMES = $(shell $(CXX) -print-file-name=libasan.so) $(shell $(CXX) -print-file-name=libubsan.so)
+SAN_ENV = PYTHONPATH=$(abspath $(SAN_BUILD)) LD_PRELOAD="$(SAN_RUNTIMES)" PYTHONMALLOC=malloc \
+	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+FUZZ_EXAMPLES ?= 2000
+FUZZ_JOBS ?= $(shell nproc)
+
+.PHONY: sanitize-build sanitize fuzz
+
+sanitize-build: | check-python
+	cmake -S . -B $(SAN_BUILD) -DPython_EXECUTABLE=$(PYTHON) -DCMAKE_BUILD_TYPE=Release \
+		-DKS_WERROR=ON -DKS_SANITIZE=ON >/dev/null
+	cmake --build $(SAN_BUILD) -j4
+	@for lib in $(SAN_RUNTIMES); do test -f $$lib || { echo "error: sanitizer runtime $$lib not found" >&2; exit 1; }; done
+
+# The installed module stays in the venv; PYTHONPATH puts the sanitizer build in front of it.
+sanitize: install sanitize-build
+	$(SAN_ENV) $(VPY) -c 'import sys, kestrum_speedups as k; sys.exit(None if k.__file__.startswith("$(abspath $(SAN_BUILD))/") else "not the sanitizer build: " + k.__file__)'
+	$(SAN_ENV) $(VPY) -m pytest $(PYTEST_ARGS)
+
+fuzz: install sanitize-build
+	@mkdir -p build/fuzz && rm -f build/fuzz/shard-*.log
+	@echo "fuzzing with $(FUZZ_EXAMPLES) examples per member in $(FUZZ_JOBS) processes"
+	@seq 0 $$(($(FUZZ_JOBS) - 1)) | xargs -P $(FUZZ_JOBS) -I{} sh -c '$(SAN_ENV) \
+		KS_FUZZ_EXAMPLES=$(FUZZ_EXAMPLES) KS_FUZZ_SHARD={}/$(FUZZ_JOBS) $(VPY) -m pytest \
+		tests/test_fuzz.py -q $(PYTEST_ARGS) > build/fuzz/shard-{}.log 2>&1 \
+		|| { echo "fuzz shard {} failed: see build/fuzz/shard-{}.log"; exit 1; }'
+	@tail -q -n 1 build/fuzz/shard-*.log
+
 # --- Benchmarks ------------------------------------------------------------------------------
 # `make bench` installs the module with its bench extra (matplotlib, pygame-ce) into the same
 # virtual environment, builds the floor extension (benchmarks/floor, never shipped) and times

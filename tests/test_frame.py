@@ -1,6 +1,7 @@
 """The module frame: import, class registration, argument binding, conversions, failures."""
 import ctypes
 import importlib
+import os
 import shutil
 import subprocess
 import sys
@@ -26,7 +27,7 @@ def run_python(code):
         [sys.executable, "-c", textwrap.dedent(code)],
         capture_output=True,
         text=True,
-        env={"PYTHONPATH": ":".join(p for p in sys.path if p)},
+        env={**os.environ, "PYTHONPATH": ":".join(p for p in sys.path if p)},
         timeout=60,
     )
 

@@ -1,7 +1,7 @@
 """The value hash, checked against CPython's own SipHash-1-3 with a zero key."""
 import itertools
 import json
-import struct
+import os
 import subprocess
 import sys
 
@@ -47,7 +47,8 @@ def test_hash_does_not_depend_on_the_process_seed():
     code = "from kestrum_speedups import Region; print(hash(Region(1, 2, 3, 4)))"
     seen = {
         subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
-                       env={"PYTHONHASHSEED": seed, "PYTHONPATH": ":".join(sys.path)}).stdout
+                       env={**os.environ, "PYTHONHASHSEED": seed,
+                            "PYTHONPATH": ":".join(sys.path)}).stdout
         for seed in ("1", "2", "random")
     }
     assert seen == {f"{hash(Region(1, 2, 3, 4))}\n"}

@@ -80,10 +80,23 @@ bool double_slow(PyObject* obj, double& out) {
 template bool double_slow<Mode::Report>(PyObject*, double&);
 template bool double_slow<Mode::Quiet>(PyObject*, double&);
 
+namespace {
+
+// The name is made once: a new str on every lookup would miss CPython's type attribute cache
+// each time and push a live entry out of it.
+PyObject* module_attribute() {
+    static PyObject* name = nullptr;
+    if (name == nullptr) name = PyUnicode_InternFromString("__module__");
+    return name;
+}
+
+}  // namespace
+
 bool bool_slow(PyObject* obj, bool& out) {
     // numpy's bool scalars are accepted through their own truth slot.
     PyTypeObject* type = Py_TYPE(obj);
-    Ref module(PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__module__"));
+    PyObject* attribute = module_attribute();
+    Ref module(attribute ? PyObject_GetAttr(reinterpret_cast<PyObject*>(type), attribute) : nullptr);
     if (!module) forget_error();
     if (module && PyUnicode_Check(module.get()) &&
         PyUnicode_CompareWithASCIIString(module.get(), "numpy") == 0) {
@@ -98,7 +111,7 @@ bool bool_slow(PyObject* obj, bool& out) {
                 return false;
             }
             int truth = nb_bool(obj);
-            if (truth < 0) {
+            if (truth != 0 && truth != 1) {
                 ensure_error_set();
                 return false;
             }

@@ -1,0 +1,14 @@
+"""Hypothesis profiles for the whole suite.
+
+`ks` (loaded by default) is Hypothesis's default without the per-example deadline, since
+timings on a busy machine are no signal here. `long` searches far longer: select it with
+`--hypothesis-profile=long` or by setting KS_DIFF_LONG=1 in the environment.
+"""
+
+import os
+
+from hypothesis import settings
+
+settings.register_profile("ks", deadline=None)
+settings.register_profile("long", parent=settings.get_profile("ks"), max_examples=1000)
+settings.load_profile("long" if os.environ.get("KS_DIFF_LONG") else "ks")

@@ -1,0 +1,99 @@
+"""Repeated calls of every member, on every success and error path, must leave the reference
+counts of the receiver, the arguments (and the items of tuple and list arguments) and the four
+classes unchanged, and must not make traced memory grow. A leaked result, a leaked iterator
+item or a missing release on an error path shows up here."""
+
+import gc
+import sys
+import tracemalloc
+
+import pytest
+
+from member_calls import CASES, CLASSES, all_members, binding_cases, members_with_parameters
+from member_calls import namespace, require
+
+WARMUP = 50
+REPEAT = 300
+# A leak grows memory in every batch of REPEAT calls (a single int per call adds about
+# 32 bytes * REPEAT); a cache filling up once grows it in one batch only.
+MEMORY_SLACK = 2048
+
+
+def watched_objects(code, ns):
+    objects = list(CLASSES.values())
+    for name in code.co_names:
+        if name in ns:
+            value = ns[name]
+            objects.append(value)
+            if isinstance(value, (tuple, list)):
+                objects.extend(value)
+    return objects
+
+
+def call_repeatedly(code, ns, raises, times):
+    for _ in range(times):
+        if raises is None:
+            eval(code, ns)
+            continue
+        try:
+            eval(code, ns)
+        except raises:
+            continue
+        raise AssertionError(f"did not raise {raises.__name__}")
+
+
+def memory_growth(code, ns, raises):
+    memory = tracemalloc.get_traced_memory()[0]
+    call_repeatedly(code, ns, raises, REPEAT)
+    return tracemalloc.get_traced_memory()[0] - memory
+
+
+def check_no_leak(expr, raises, extra=None):
+    ns = namespace() | (extra or {})
+    code = compile(expr, expr, "eval")
+    watched = watched_objects(code, ns)
+    gc.disable()  # a collection could free garbage that also refers to a watched object
+    tracemalloc.start()
+    try:
+        call_repeatedly(code, ns, raises, WARMUP)
+        before = [sys.getrefcount(obj) for obj in watched]
+        growth = min(memory_growth(code, ns, raises) for _ in range(2))
+        after = [sys.getrefcount(obj) for obj in watched]
+    finally:
+        tracemalloc.stop()
+        gc.enable()
+    changed = [(repr(watched[i]), before[i], after[i])
+               for i in range(len(watched)) if after[i] != before[i]]
+    assert not changed, f"reference counts changed (object, before, after): {changed}"
+    assert growth < MEMORY_SLACK, f"traced memory grew by {growth} bytes over {REPEAT} calls"
+
+
+@pytest.mark.parametrize("case", CASES, ids=lambda c: c.id)
+def test_member_call_keeps_counts_and_memory(case):
+    require(case.member)
+    check_no_leak(case.expr, case.raises)
+
+
+@pytest.mark.parametrize("member", list(members_with_parameters()))
+def test_binding_errors_keep_counts_and_memory(member):
+    require(member)
+    for case in binding_cases(member):
+        check_no_leak(case.expr, case.raises)
+
+
+@pytest.mark.parametrize("member", list(all_members()))
+def test_every_member_is_in_the_call_table(member):
+    require(member)
+    assert any(c.member == member and c.raises is None for c in CASES), "no success case"
+
+
+def test_harness_notices_a_kept_reference():
+    kept = []
+    with pytest.raises(AssertionError, match="reference counts changed"):
+        check_no_leak("keep(o)", None, extra={"keep": kept.append})
+
+
+def test_harness_notices_growing_memory():
+    kept = []
+    with pytest.raises(AssertionError, match="traced memory grew"):
+        check_no_leak("keep(bytearray(64))", None, extra={"keep": kept.append})

@@ -1,0 +1,86 @@
+"""Only the first interpreter that imports the module may use it. Another interpreter is refused
+by the module's own init (a legacy-config subinterpreter, which CPython itself lets load
+single-phase modules), and re-importing in the same interpreter gives back the same module.
+Each scenario runs in a fresh process."""
+
+import os
+import subprocess
+import sys
+import textwrap
+
+REFUSAL = ("ImportError: kestrum_speedups does not support subinterpreters: it can only be used "
+           "by the interpreter that imported it first")
+
+# Runs `code` in a new legacy-config subinterpreter, with the API of 3.12 or of 3.13+.
+PRELUDE = '''
+import sys
+
+def in_legacy_subinterpreter(code):
+    try:
+        import _interpreters as api
+        interp = api.create("legacy")
+        failure = api.exec(interp, code)
+        assert failure is None, failure
+    except ModuleNotFoundError:
+        import _xxsubinterpreters as api
+        interp = api.create(isolated=False)
+        api.run_string(interp, code)
+    api.destroy(interp)
+
+TRY_IMPORT = """
+try:
+    import kestrum_speedups
+    print("sub: imported", flush=True)
+except ImportError as exc:
+    print("sub: ImportError:", exc, flush=True)
+"""
+'''
+
+
+def run_fresh(script):
+    result = subprocess.run([sys.executable, "-c", PRELUDE + textwrap.dedent(script)],
+                            capture_output=True, text=True, timeout=120, env=os.environ.copy())
+    assert result.returncode == 0, result.stderr[-4000:]
+    return result.stdout.splitlines()
+
+
+def test_second_interpreter_is_refused_and_main_keeps_working():
+    lines = run_fresh("""
+        import kestrum_speedups as k
+        in_legacy_subinterpreter(TRY_IMPORT)
+        in_legacy_subinterpreter(TRY_IMPORT)
+        import kestrum_speedups as again
+        print("main:", again is k, k.Offset(1, 2) + (3, 4), len(k.Offset(5, 6)), k.__all__)
+    """)
+    assert lines == [f"sub: {REFUSAL}", f"sub: {REFUSAL}",
+                     "main: True Offset(x=4, y=6) 2 ['Offset', 'Size', 'Region', 'Spacing']"]
+
+
+def test_subinterpreter_importing_first():
+    # From 3.13 CPython runs a single-phase init function in the main interpreter before a
+    # subinterpreter's, so the main interpreter is the first importer there too.
+    if sys.version_info >= (3, 13):
+        expected = [f"sub: {REFUSAL}", "main: imported"]
+    else:
+        expected = ["sub: imported", f"main: {REFUSAL}"]
+    lines = run_fresh("""
+        in_legacy_subinterpreter(TRY_IMPORT)
+        try:
+            import kestrum_speedups
+            print("main: imported")
+        except ImportError as exc:
+            print("main: ImportError:", exc)
+    """)
+    assert lines == expected
+
+
+def test_reimport_in_the_same_interpreter_returns_the_same_module():
+    lines = run_fresh("""
+        import importlib
+        import kestrum_speedups as first
+        del sys.modules["kestrum_speedups"]
+        import kestrum_speedups as second
+        reloaded = importlib.reload(second)
+        print(second is first, reloaded is first, first.__all__, first.Offset is second.Offset)
+    """)
+    assert lines == ["True True ['Offset', 'Size', 'Region', 'Spacing'] True"]
