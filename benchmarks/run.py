@@ -361,7 +361,12 @@ def plot(rows: list[dict], impls: dict[str, Any], path: Path) -> bool:
     left.grid(axis="x", which="both", alpha=0.3)
     ratios = [ratio(r, OURS, FLOOR) or 0.0 for r in shown]
     colors = ["#d62728" if x > TARGET_VS_FLOOR_EACH else "#1f77b4" for x in ratios]
-    right.barh(range(len(shown)), ratios, color=colors)
+    cap = 2.0  # longer bars are cut here and labelled with their value
+    right.barh(range(len(shown)), [min(x, cap) for x in ratios], color=colors)
+    for i, x in enumerate(ratios):
+        if x > cap:
+            right.text(cap * 0.97, i, f"{x:.1f}x", ha="right", va="center", color="white", fontsize=7)
+    right.set_xlim(0, cap)
     right.axvline(1.0, color="black", linewidth=0.8)
     right.axvline(TARGET_VS_FLOOR_EACH, color="#d62728", linestyle="--", linewidth=0.8,
                   label=f"limit {TARGET_VS_FLOOR_EACH}x")
