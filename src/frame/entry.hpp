@@ -404,6 +404,10 @@ inline bool same_fields(const V& a, const int32_t* b) {
 // does not unpack is simply unequal, never an error.
 template <typename V>
 PyObject* equal_as_pair(const V& self, PyObject* other) {
+    // Another instance: what unpacking it would give, read directly.
+    if (plain_instance<V>(other)) {
+        return bool_result(std::memcmp(&self, &value_of<V>(other), sizeof(V)) == 0);
+    }
     int32_t pair[2];
     if (!unpack<Mode::Quiet>(other, pair)) {
         forget_error();
