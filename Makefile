@@ -75,3 +75,29 @@ fuzz: install sanitize-build
 		tests/test_fuzz.py -q $(PYTEST_ARGS) > build/fuzz/shard-{}.log 2>&1 \
 		|| { echo "fuzz shard {} failed: see build/fuzz/shard-{}.log"; exit 1; }'
 	@tail -q -n 1 build/fuzz/shard-*.log
+
+# --- Benchmarks ------------------------------------------------------------------------------
+# `make bench` installs the module with its bench extra (matplotlib, pygame-ce) into the same
+# virtual environment, builds the floor extension (benchmarks/floor, never shipped) and times
+# every operation against the floor and the peers: a table on stdout, results in
+# benchmarks/results/latest.json and latest.png. BENCH_ARGS passes options to the runner
+# (for example BENCH_ARGS="--filter Region --rounds 20").
+# `make bench-callgrind OP=intersection` counts instructions per call of one operation for the
+# module and the floor under valgrind (CALLGRIND_ARGS="--functions 20" adds a per-function split).
+BENCH_ARGS ?=
+CALLGRIND_ARGS ?=
+OP ?=
+
+.PHONY: bench bench-install bench-callgrind
+
+bench-install: $(VPY)
+	$(VPY) -m pip install --quiet ".[bench]"
+	$(VPY) benchmarks/floor/build.py >/dev/null
+
+bench: bench-install
+	$(VPY) benchmarks/run.py $(BENCH_ARGS)
+
+bench-callgrind: bench-install
+	@test -n "$(OP)" || { echo "usage: make bench-callgrind OP=<operation>  (list: $(VPY) benchmarks/callgrind.py --list)"; exit 1; }
+	@command -v valgrind >/dev/null || { echo "valgrind is needed (apt-get install valgrind)"; exit 1; }
+	$(VPY) benchmarks/callgrind.py "$(OP)" $(CALLGRIND_ARGS)

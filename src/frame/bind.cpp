@@ -74,18 +74,30 @@ int find_parameter(Signature& sig, PyObject* name) {
     return -1;
 }
 
-bool put_keyword(Signature& sig, PyObject* name, PyObject* value, PyObject** slots) {
+[[gnu::noinline]] int put_keyword_slow(Signature& sig, PyObject* name, PyObject* value,
+                                       PyObject** slots) {
     int index = find_parameter(sig, name);
     if (index < 0) {
         unexpected_keyword(sig, name);
-        return false;
+        return -1;
     }
     if (slots[index] != nullptr) {
         multiple_values(sig, index);
-        return false;
+        return -1;
     }
     slots[index] = value;
-    return true;
+    return index;
+}
+
+// Binds one keyword argument; returns the index of its parameter, or -1 after an error.
+inline int put_keyword(Signature& sig, PyObject* name, PyObject* value, PyObject** slots, int guess) {
+    // Keywords mostly come in the order of the signature: the parameter after the previous
+    // keyword's is tried first, by pointer (the names are distinct, so a match is the answer).
+    if (guess < sig.total && sig.interned[guess] == name && slots[guess] == nullptr) [[likely]] {
+        slots[guess] = value;
+        return guess;
+    }
+    return put_keyword_slow(sig, name, value, slots);
 }
 
 bool check_missing(const Signature& sig, Py_ssize_t nargs, PyObject* const* slots) {
@@ -116,8 +128,10 @@ bool bind_general(Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObj
     if (!take_positional(sig, args, nargs, slots)) return false;
     if (kwnames != nullptr) {
         Py_ssize_t count = PyTuple_GET_SIZE(kwnames);
+        int index = static_cast<int>(nargs) - 1;
         for (Py_ssize_t k = 0; k < count; ++k) {
-            if (!put_keyword(sig, PyTuple_GET_ITEM(kwnames, k), args[nargs + k], slots)) return false;
+            index = put_keyword(sig, PyTuple_GET_ITEM(kwnames, k), args[nargs + k], slots, index + 1);
+            if (index < 0) return false;
         }
     }
     return check_missing(sig, nargs, slots);
@@ -133,8 +147,10 @@ bool bind(Signature& sig, PyObject* args, PyObject* kwargs, PyObject** slots) {
     Py_ssize_t pos = 0;
     PyObject* name;
     PyObject* value;
+    int index = static_cast<int>(nargs) - 1;
     while (PyDict_Next(kwargs, &pos, &name, &value)) {
-        if (!put_keyword(sig, name, value, slots)) return false;
+        index = put_keyword(sig, name, value, slots, index + 1);
+        if (index < 0) return false;
     }
     return check_missing(sig, nargs, slots);
 }

@@ -7,6 +7,7 @@
 #include <Python.h>
 
 #include <initializer_list>
+#include <utility>
 
 namespace ks {
 
@@ -45,6 +46,26 @@ inline bool bind(Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObje
         return true;
     }
     return bind_general(sig, args, nargs, kwnames, slots);
+}
+
+// Binding for a member that reads N parameters (N known at compile time, at least sig.total).
+// `slots` starts as the argument array: a call with all N given by position binds to it
+// directly, with no copy. Other positional calls copy into `storage` (unrolled), and the rest
+// go through bind_general; then `slots` points at `storage`. False: a binding error was
+// reported.
+template <int N>
+inline bool bound(Signature& sig, PyObject* const*& slots, Py_ssize_t nargs, PyObject* kwnames,
+                  PyObject** storage) {
+    if (nargs == N && kwnames == nullptr && sig.positional == N) [[likely]] return true;
+    PyObject* const* args = slots;
+    slots = storage;
+    if (kwnames == nullptr && nargs >= sig.required && nargs <= sig.positional) {
+        [&]<size_t... I>(std::index_sequence<I...>) {
+            ((storage[I] = static_cast<Py_ssize_t>(I) < nargs ? args[I] : nullptr), ...);
+        }(std::make_index_sequence<N>{});
+        return true;
+    }
+    return bind_general(sig, args, nargs, kwnames, storage);
 }
 
 // tp_new form: an argument tuple and an optional keyword dict, bound by the same rules.

@@ -112,12 +112,17 @@ int collect_coordinates(PyObject* obj, int32_t* out, int limit, Mode mode);
 // an item that is no int, a wrong count) sets no exception.
 bool unpack_general(PyObject* obj, int32_t* out, int n, Mode mode);
 
-// Pair and quad unpacking: a strict tuple first, then any iterable of exactly N ints.
+// Pair and quad unpacking: a strict tuple first, then any iterable of exactly N ints. An own
+// instance with N fields is read in place: what iterating it would give, without the calls.
 template <Mode M = Mode::Report, int N>
 inline bool unpack(PyObject* obj, int32_t (&out)[N]) {
     static_assert(N == 2 || N == 4);
-    if (strict_tuple<Mode::Quiet>(obj, out)) [[likely]] return true;
-    forget_error();
+    if (PyTuple_Check(obj)) [[likely]] {
+        if (strict_tuple<Mode::Quiet>(obj, out)) [[likely]] return true;
+        forget_error();
+    } else if (own_values(obj, out)) {
+        return true;
+    }
     return unpack_general(obj, out, N, M);
 }
 

@@ -9,7 +9,18 @@ void set_named_cast_error(PyObject* obj, const char* target, const char* name) {
     wrap_argument_error(name);
 }
 
-void set_index_error(const char* message) { set_error(PyExc_IndexError, message); }
+void set_index_error(int id, const char* message) {
+    static PyObject* messages[kClassCount] = {};  // kept for the life of the process
+    if (messages[id] == nullptr) {
+        messages[id] = PyUnicode_InternFromString(message);
+        if (messages[id] == nullptr) {
+            PyErr_Clear();
+            set_error(PyExc_IndexError, message);
+            return;
+        }
+    }
+    PyErr_SetObject(PyExc_IndexError, messages[id]);
+}
 
 PyObject* invalid_compare_op() { panic("invalid compareop"); }
 

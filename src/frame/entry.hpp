@@ -81,11 +81,30 @@ inline V from_fields(const int32_t (&f)[N]) {
     return value;
 }
 
+template <typename V>
+PyObject* subscript(PyObject* self, PyObject* key) noexcept;
+template <typename V>
+PyObject* sequence_item(PyObject* self, Py_ssize_t i) noexcept;
+
+// An instance of V whose __getitem__ and __iter__ are still the module's own, so that iterating
+// it yields its fields: the common argument of Unpacked<V>, read without the general path.
+template <typename V>
+inline bool plain_instance(PyObject* obj) {
+    PyTypeObject* type = Py_TYPE(obj);
+    return is_instance<V>(obj) && type->tp_iter == nullptr &&
+           type->tp_as_mapping->mp_subscript == subscript<V> &&
+           type->tp_as_sequence->sq_item == sequence_item<V>;
+}
+
 // Pair or quad unpacking (by V's field count) into V; errors pass unchanged, unnamed.
 template <typename V>
 struct Unpacked {
     using type = V;
-    static bool from(PyObject* arg, const char*, V& out) {
+    [[gnu::always_inline]] static bool from(PyObject* arg, const char*, V& out) {
+        if (plain_instance<V>(arg)) {
+            out = value_of<V>(arg);
+            return true;
+        }
         int32_t f[field_count<V>];
         if (!unpack(arg, f)) return false;
         out = from_fields<V>(f);
@@ -192,8 +211,9 @@ inline PyObject* convert_then(const Signature& sig, PyObject* const* slots,
 template <typename V, Signature& S, auto Formula, typename... Conv>
 PyObject* method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        PyObject* slots[kMaxParams];
-        if (!bind(S, args, nargs, kwnames, slots)) return nullptr;
+        PyObject* storage[kMaxParams];
+        PyObject* const* slots = args;
+        if (!bound<sizeof...(Conv)>(S, slots, nargs, kwnames, storage)) return nullptr;
         if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
         const V& me = value_of<V>(self);
         return convert_then<Conv...>(S, slots, std::index_sequence_for<Conv...>{},
@@ -205,8 +225,9 @@ PyObject* method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
 template <Signature& S, auto Formula, typename... Conv>
 PyObject* class_method(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        PyObject* slots[kMaxParams];
-        if (!bind(S, args, nargs, kwnames, slots)) return nullptr;
+        PyObject* storage[kMaxParams];
+        PyObject* const* slots = args;
+        if (!bound<sizeof...(Conv)>(S, slots, nargs, kwnames, storage)) return nullptr;
         return convert_then<Conv...>(S, slots, std::index_sequence_for<Conv...>{},
                                      [&](const auto&... v) { return to_python(Formula(v...)); });
     });
@@ -275,22 +296,26 @@ PyObject* vectorcall_new(PyObject* callable, PyObject* const* args, size_t nargs
     if (type->tp_new != new_slot<V, S> || type->tp_init != PyBaseObject_Type.tp_init) [[unlikely]]
         return generic_type_call(callable, args, nargsf, kwnames);
     return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        PyObject* slots[kMaxParams];
-        if (!bind(S, args, PyVectorcall_NARGS(nargsf), kwnames, slots)) return nullptr;
+        PyObject* storage[kMaxParams];
+        PyObject* const* slots = args;
+        if (!bound<field_count<V>>(S, slots, PyVectorcall_NARGS(nargsf), kwnames, storage))
+            return nullptr;
         return construct<V, S>(type, slots);
     });
 }
 
 // --- protocol slots shared by every class --------------------------------------------------
 
-[[gnu::cold]] void set_index_error(const char* message);
+// The IndexError of class `id` (its message is `message`, always the same for a class). It ends
+// every iteration over an instance, so it is raised often: the message str is made only once.
+void set_index_error(int id, const char* message);
 
 template <typename V>
 PyObject* item(PyObject* self, long index) {
     constexpr int n = field_count<V>;
     if (index < 0) index += n;
     if (index < 0 || index >= n) [[unlikely]] {
-        set_index_error(ClassOf<V>::index_error);
+        set_index_error(ClassOf<V>::id, ClassOf<V>::index_error);
         return nullptr;
     }
     int32_t f[n];
@@ -379,6 +404,10 @@ inline bool same_fields(const V& a, const int32_t* b) {
 // does not unpack is simply unequal, never an error.
 template <typename V>
 PyObject* equal_as_pair(const V& self, PyObject* other) {
+    // Another instance: what unpacking it would give, read directly.
+    if (plain_instance<V>(other)) {
+        return bool_result(std::memcmp(&self, &value_of<V>(other), sizeof(V)) == 0);
+    }
     int32_t pair[2];
     if (!unpack<Mode::Quiet>(other, pair)) {
         forget_error();

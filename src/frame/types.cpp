@@ -14,12 +14,17 @@ PyTypeObject* class_types[kClassCount] = {};
 
 namespace {
 
+// Out of line, so that the common path of dealloc needs no stack frame for the message.
+[[gnu::cold, gnu::noinline]] void report_missing_tp_free() noexcept {
+    // Cannot be raised from a destructor: report it as unraisable.
+    raise_internal_failure("PyBaseObject_Type should have tp_free");
+    PyErr_WriteUnraisable(nullptr);
+}
+
 void dealloc(PyObject* self) noexcept {
     PyTypeObject* type = Py_TYPE(self);
     if (type->tp_free == nullptr) [[unlikely]] {
-        // Cannot be raised from a destructor: report it as unraisable.
-        raise_internal_failure("PyBaseObject_Type should have tp_free");
-        PyErr_WriteUnraisable(nullptr);
+        report_missing_tp_free();
         return;
     }
     type->tp_free(self);

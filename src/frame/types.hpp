@@ -84,6 +84,14 @@ inline PyObject* make_instance(const V& value) {
     return make_instance_of(type_of<V>(), value);
 }
 
+// Whether iterating an instance of class `id` still means reading its fields: its __getitem__
+// and __iter__ are the module's own.
+inline bool iterates_as_fields(PyTypeObject* type, int id) {
+    const ClassDef& def = *class_defs[id];
+    return type->tp_iter == nullptr && type->tp_as_mapping->mp_subscript == def.subscript &&
+           type->tp_as_sequence->sq_item == def.sq_item;
+}
+
 // If `obj` is an instance of one of the four classes whose __getitem__ and __iter__ are still the
 // module's own, copies its fields (in storage order) and returns their count; otherwise -1.
 // Iterating such an instance would yield exactly these values, so readers may skip the
@@ -92,16 +100,29 @@ inline int own_fields(PyObject* obj, int32_t (&out)[4]) {
     PyTypeObject* type = Py_TYPE(obj);
     for (int id = 0; id < kClassCount; ++id) {
         if (type != class_types[id]) continue;
+        if (!iterates_as_fields(type, id)) return -1;
         const ClassDef& def = *class_defs[id];
-        if (type->tp_iter != nullptr || type->tp_as_mapping->mp_subscript != def.subscript ||
-            type->tp_as_sequence->sq_item != def.sq_item) {
-            return -1;
-        }
         int size = (def.basicsize - static_cast<int>(sizeof(PyObject))) / static_cast<int>(sizeof(int32_t));
         std::memcpy(out, reinterpret_cast<char*>(obj) + sizeof(PyObject), size * sizeof(int32_t));
         return size;
     }
     return -1;
+}
+
+// own_fields for a reader that wants exactly N values, small enough to inline: true when `obj`
+// is such an instance with N fields. Anything else (other instances included) returns false and
+// is left to the general path, which gives the same values or the same error.
+template <int N>
+inline bool own_values(PyObject* obj, int32_t (&out)[N]) {
+    constexpr int size = static_cast<int>(sizeof(PyObject) + N * sizeof(int32_t));
+    PyTypeObject* type = Py_TYPE(obj);
+    for (int id = 0; id < kClassCount; ++id) {
+        if (type != class_types[id]) continue;
+        if (type->tp_basicsize != size || !iterates_as_fields(type, id)) return false;
+        std::memcpy(out, reinterpret_cast<char*>(obj) + sizeof(PyObject), sizeof out);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace ks

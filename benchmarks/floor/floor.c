@@ -1,0 +1,1074 @@
+/* The floor: the same four geometry classes with the least work CPython allows on valid
+ * positional input. Used only by the benchmarks, to tell how much of a call's cost is the call
+ * protocol itself (argument passing, attribute lookup, allocation) and how much is ours.
+ *
+ * Deliberately minimal: METH_FASTCALL methods, a vectorcall constructor, PyLong_AsLong with the
+ * 32-bit range check, exact tuple checks, one allocation through the type's tp_alloc. Errors are
+ * raised but their messages are generic; inputs outside the benchmarked forms may be refused.
+ * Results on valid input match the real module (the benchmark checks this before timing).
+ * The types are built like the real ones: heap types, Py_TPFLAGS_DEFAULT only, no tp_iter. */
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+typedef struct {
+    PyObject_HEAD
+    int32_t a, b;
+} Pair; /* Offset (x, y), Size (width, height) */
+
+typedef struct {
+    PyObject_HEAD
+    int32_t a, b, c, d;
+} Quad; /* Region (x, y, width, height), Spacing (top, right, bottom, left) */
+
+static PyTypeObject *OffsetT, *SizeT, *RegionT, *SpacingT;
+static PyObject *index_message;
+
+/* --- wrapping arithmetic -------------------------------------------------------------------- */
+
+static inline int32_t add32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
+static inline int32_t sub32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (uint32_t)b); }
+static inline int32_t mul32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a * (uint32_t)b); }
+static inline int32_t neg32(int32_t a) { return (int32_t)(0u - (uint32_t)a); }
+static inline int32_t min32(int32_t a, int32_t b) { return a < b ? a : b; }
+static inline int32_t max32(int32_t a, int32_t b) { return a > b ? a : b; }
+
+static inline int32_t clamp_zero_and(int32_t v, int32_t bound) {
+    return bound >= 0 ? (v < 0 ? 0 : min32(v, bound)) : (v < bound ? bound : min32(v, 0));
+}
+
+static inline int32_t floor_saturate(double v) {
+    double f = floor(v);
+    if (isnan(f)) return 0;
+    if (f <= -2147483648.0) return INT32_MIN;
+    if (f >= 2147483647.0) return INT32_MAX;
+    return (int32_t)f;
+}
+
+/* --- conversions ---------------------------------------------------------------------------- */
+
+static int coord(PyObject *obj, int32_t *out) {
+    long v = PyLong_AsLong(obj);
+    if (v == -1 && PyErr_Occurred()) return 0;
+    if (v < INT32_MIN || v > INT32_MAX) {
+        PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
+        return 0;
+    }
+    *out = (int32_t)v;
+    return 1;
+}
+
+static int fail(const char *message) {
+    PyErr_SetString(PyExc_TypeError, message);
+    return 0;
+}
+
+static int strict_tuple(PyObject *obj, int32_t *out, Py_ssize_t n) {
+    if (!PyTuple_Check(obj) || PyTuple_GET_SIZE(obj) != n) return fail("expected a tuple");
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        if (!coord(PyTuple_GET_ITEM(obj, i), &out[i])) return 0;
+    }
+    return 1;
+}
+
+/* A pair: a 2-tuple, or an Offset or Size (what iterating them yields). */
+static int pair(PyObject *obj, int32_t *out) {
+    if (PyTuple_CheckExact(obj)) return strict_tuple(obj, out, 2);
+    if (Py_TYPE(obj) == OffsetT || Py_TYPE(obj) == SizeT) {
+        out[0] = ((Pair *)obj)->a;
+        out[1] = ((Pair *)obj)->b;
+        return 1;
+    }
+    return strict_tuple(obj, out, 2);
+}
+
+/* Four values: a 4-tuple, or a Spacing or Region. */
+static int quad(PyObject *obj, int32_t *out) {
+    if (PyTuple_CheckExact(obj)) return strict_tuple(obj, out, 4);
+    if (Py_TYPE(obj) == SpacingT || Py_TYPE(obj) == RegionT) {
+        memcpy(out, &((Quad *)obj)->a, 4 * sizeof(int32_t));
+        return 1;
+    }
+    return strict_tuple(obj, out, 4);
+}
+
+static int flag(PyObject *obj, int *out) {
+    if (!PyBool_Check(obj)) return fail("expected a bool");
+    *out = obj == Py_True;
+    return 1;
+}
+
+static inline int is_region(PyObject *obj) { return Py_TYPE(obj) == RegionT; }
+#define Q(o) ((Quad *)(o))
+#define P(o) ((Pair *)(o))
+
+static int region_arg(PyObject *obj) { return is_region(obj) ? 1 : fail("expected a Region"); }
+
+static int count_ok(Py_ssize_t nargs, Py_ssize_t lo, Py_ssize_t hi) {
+    if (nargs < lo || nargs > hi) return fail("wrong number of arguments");
+    return 1;
+}
+
+/* --- instances ------------------------------------------------------------------------------ */
+
+static inline PyObject *new_pair(PyTypeObject *type, int32_t a, int32_t b) {
+    Pair *obj = (Pair *)type->tp_alloc(type, 0);
+    if (obj != NULL) {
+        obj->a = a;
+        obj->b = b;
+    }
+    return (PyObject *)obj;
+}
+
+static inline PyObject *new_quad(PyTypeObject *type, int32_t a, int32_t b, int32_t c, int32_t d) {
+    Quad *obj = (Quad *)type->tp_alloc(type, 0);
+    if (obj != NULL) {
+        obj->a = a;
+        obj->b = b;
+        obj->c = c;
+        obj->d = d;
+    }
+    return (PyObject *)obj;
+}
+
+#define new_offset(x, y) new_pair(OffsetT, (x), (y))
+#define new_size(w, h) new_pair(SizeT, (w), (h))
+#define new_region(x, y, w, h) new_quad(RegionT, (x), (y), (w), (h))
+#define new_spacing(t, r, b, l) new_quad(SpacingT, (t), (r), (b), (l))
+
+static void dealloc(PyObject *self) {
+    PyTypeObject *type = Py_TYPE(self);
+    type->tp_free(self);
+    Py_DECREF(type);
+}
+
+static PyObject *bool_of(int v) { return Py_NewRef(v ? Py_True : Py_False); }
+static PyObject *not_implemented(void) { return Py_NewRef(Py_NotImplemented); }
+
+/* --- constructors --------------------------------------------------------------------------- */
+
+static PyObject *offset_names[2], *size_names[2], *region_names[4], *spacing_names[4];
+
+static int find_name(PyObject *const *names, int n, PyObject *key) {
+    for (int i = 0; i < n; ++i) {
+        if (names[i] == key) return i;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (PyUnicode_Compare(names[i], key) == 0) return i;
+    }
+    return -1;
+}
+
+static PyObject *construct(PyTypeObject *type, PyObject *const *names, int n, PyObject *const *args,
+                           Py_ssize_t nargs, PyObject *kwnames) {
+    int32_t f[4] = {0, 0, 0, 0};
+    if (nargs > n) return fail("too many arguments"), NULL;
+    for (Py_ssize_t i = 0; i < nargs; ++i) {
+        if (!coord(args[i], &f[i])) return NULL;
+    }
+    if (kwnames != NULL) {
+        Py_ssize_t nk = PyTuple_GET_SIZE(kwnames);
+        for (Py_ssize_t k = 0; k < nk; ++k) {
+            int i = find_name(names, n, PyTuple_GET_ITEM(kwnames, k));
+            if (i < 0) return fail("unexpected keyword"), NULL;
+            if (!coord(args[nargs + k], &f[i])) return NULL;
+        }
+    }
+    return n == 2 ? new_pair(type, f[0], f[1]) : new_quad(type, f[0], f[1], f[2], f[3]);
+}
+
+#define CONSTRUCTORS(name, names, n)                                                              \
+    static PyObject *name##_vectorcall(PyObject *type, PyObject *const *args, size_t nargsf,     \
+                                       PyObject *kwnames) {                                      \
+        return construct((PyTypeObject *)type, names, n, args, PyVectorcall_NARGS(nargsf),        \
+                         kwnames);                                                                \
+    }                                                                                             \
+    static PyObject *name##_new(PyTypeObject *type, PyObject *args, PyObject *kwargs) {          \
+        if (kwargs != NULL && PyDict_GET_SIZE(kwargs) != 0) return fail("use the call"), NULL;   \
+        return construct(type, names, n, &PyTuple_GET_ITEM(args, 0), PyTuple_GET_SIZE(args),      \
+                         NULL);                                                                   \
+    }
+
+CONSTRUCTORS(offset, offset_names, 2)
+CONSTRUCTORS(size, size_names, 2)
+CONSTRUCTORS(region, region_names, 4)
+CONSTRUCTORS(spacing, spacing_names, 4)
+
+/* --- shared protocol ------------------------------------------------------------------------ */
+
+#define ROTL(x, b) (uint64_t)(((x) << (b)) | ((x) >> (64 - (b))))
+#define SIPROUND                                                                                  \
+    do {                                                                                          \
+        v0 += v1; v1 = ROTL(v1, 13); v1 ^= v0; v0 = ROTL(v0, 32);                                 \
+        v2 += v3; v3 = ROTL(v3, 16); v3 ^= v2;                                                    \
+        v0 += v3; v3 = ROTL(v3, 21); v3 ^= v0;                                                    \
+        v2 += v1; v1 = ROTL(v1, 17); v1 ^= v2; v2 = ROTL(v2, 32);                                 \
+    } while (0)
+
+/* SipHash-1-3, zero key, over n (2 or 4) coordinates as little-endian 32-bit words. */
+static Py_hash_t value_hash(const int32_t *f, int n) {
+    uint64_t v0 = 0x736f6d6570736575ULL, v1 = 0x646f72616e646f6dULL;
+    uint64_t v2 = 0x6c7967656e657261ULL, v3 = 0x7465646279746573ULL;
+    for (int i = 0; i < n; i += 2) {
+        uint64_t m = (uint64_t)(uint32_t)f[i] | ((uint64_t)(uint32_t)f[i + 1] << 32);
+        v3 ^= m;
+        SIPROUND;
+        v0 ^= m;
+    }
+    uint64_t last = (uint64_t)(n * 4) << 56;
+    v3 ^= last;
+    SIPROUND;
+    v0 ^= last;
+    v2 ^= 0xff;
+    SIPROUND;
+    SIPROUND;
+    SIPROUND;
+    int64_t h = (int64_t)(v0 ^ v1 ^ v2 ^ v3);
+    return h == -1 ? -2 : (Py_hash_t)h;
+}
+
+static Py_hash_t pair_hash(PyObject *self) { return value_hash(&P(self)->a, 2); }
+static Py_hash_t quad_hash(PyObject *self) { return value_hash(&Q(self)->a, 4); }
+
+static Py_ssize_t pair_length(PyObject *self) { (void)self; return 2; }
+static Py_ssize_t quad_length(PyObject *self) { (void)self; return 4; }
+
+static PyObject *item_of(const int32_t *f, int n, Py_ssize_t i) {
+    if (i < 0) i += n;
+    if (i < 0 || i >= n) {
+        PyErr_SetObject(PyExc_IndexError, index_message);
+        return NULL;
+    }
+    return PyLong_FromLong(f[i]);
+}
+
+static PyObject *pair_item(PyObject *self, Py_ssize_t i) { return item_of(&P(self)->a, 2, i); }
+static PyObject *quad_item(PyObject *self, Py_ssize_t i) { return item_of(&Q(self)->a, 4, i); }
+
+static PyObject *pair_subscript(PyObject *self, PyObject *key) {
+    long i = PyLong_AsLong(key);
+    if (i == -1 && PyErr_Occurred()) return NULL;
+    return item_of(&P(self)->a, 2, i);
+}
+
+static PyObject *quad_subscript(PyObject *self, PyObject *key) {
+    long i = PyLong_AsLong(key);
+    if (i == -1 && PyErr_Occurred()) return NULL;
+    return item_of(&Q(self)->a, 4, i);
+}
+
+#define FIELD_GETTER(name, Struct, member)                                                        \
+    static PyObject *name(PyObject *self, void *closure) {                                        \
+        (void)closure;                                                                            \
+        return PyLong_FromLong(((Struct *)self)->member);                                          \
+    }
+
+FIELD_GETTER(get_a2, Pair, a)
+FIELD_GETTER(get_b2, Pair, b)
+FIELD_GETTER(get_a4, Quad, a)
+FIELD_GETTER(get_b4, Quad, b)
+FIELD_GETTER(get_c4, Quad, c)
+FIELD_GETTER(get_d4, Quad, d)
+
+/* --- Offset --------------------------------------------------------------------------------- */
+
+static int offset_operand(PyObject *obj, int32_t *out) {
+    if (Py_TYPE(obj) == OffsetT) {
+        out[0] = P(obj)->a;
+        out[1] = P(obj)->b;
+        return 1;
+    }
+    return strict_tuple(obj, out, 2);
+}
+
+static PyObject *offset_add(PyObject *left, PyObject *right) {
+    int32_t v[2];
+    if (Py_TYPE(left) != OffsetT) return not_implemented();
+    if (!offset_operand(right, v)) return NULL;
+    return new_offset(add32(P(left)->a, v[0]), add32(P(left)->b, v[1]));
+}
+
+static PyObject *offset_subtract(PyObject *left, PyObject *right) {
+    int32_t v[2];
+    if (Py_TYPE(left) != OffsetT) return not_implemented();
+    if (!offset_operand(right, v)) return NULL;
+    return new_offset(sub32(P(left)->a, v[0]), sub32(P(left)->b, v[1]));
+}
+
+static PyObject *offset_multiply(PyObject *left, PyObject *right) {
+    if (Py_TYPE(left) != OffsetT) return not_implemented();
+    int32_t x = P(left)->a, y = P(left)->b;
+    if (PyLong_Check(right)) {
+        int32_t n;
+        if (!coord(right, &n)) return NULL;
+        return new_offset(mul32(x, n), mul32(y, n));
+    }
+    if (PyFloat_Check(right)) {
+        double f = PyFloat_AS_DOUBLE(right);
+        return new_offset(floor_saturate(x * f), floor_saturate(y * f));
+    }
+    int32_t v[2];
+    if (!pair(right, v)) return NULL;
+    return new_offset(mul32(x, v[0]), mul32(y, v[1]));
+}
+
+static PyObject *offset_negative(PyObject *self) {
+    return new_offset(neg32(P(self)->a), neg32(P(self)->b));
+}
+
+static int offset_bool(PyObject *self) { return P(self)->a != 0 || P(self)->b != 0; }
+
+static int offset_equal(PyObject *self, PyObject *other) {
+    int32_t v[2];
+    if (Py_TYPE(other) == OffsetT || Py_TYPE(other) == SizeT) {
+        v[0] = P(other)->a;
+        v[1] = P(other)->b;
+    } else if (PyTuple_CheckExact(other) && PyTuple_GET_SIZE(other) == 2) {
+        if (!coord(PyTuple_GET_ITEM(other, 0), &v[0]) || !coord(PyTuple_GET_ITEM(other, 1), &v[1])) {
+            PyErr_Clear();
+            return 0;
+        }
+    } else {
+        return 0;
+    }
+    return P(self)->a == v[0] && P(self)->b == v[1];
+}
+
+static PyObject *offset_richcompare(PyObject *self, PyObject *other, int op) {
+    if (Py_TYPE(self) != OffsetT || (op != Py_EQ && op != Py_NE)) return not_implemented();
+    int equal = offset_equal(self, other);
+    return bool_of(op == Py_EQ ? equal : !equal);
+}
+
+static PyGetSetDef offset_getset[] = {
+    {"x", get_a2, NULL, NULL, NULL},
+    {"y", get_b2, NULL, NULL, NULL},
+    {NULL, NULL, NULL, NULL, NULL},
+};
+
+static PyType_Slot offset_slots[] = {
+    {Py_tp_new, offset_new},
+    {Py_tp_dealloc, dealloc},
+    {Py_tp_hash, pair_hash},
+    {Py_tp_richcompare, offset_richcompare},
+    {Py_nb_add, offset_add},
+    {Py_nb_subtract, offset_subtract},
+    {Py_nb_multiply, offset_multiply},
+    {Py_nb_negative, offset_negative},
+    {Py_nb_bool, offset_bool},
+    {Py_mp_subscript, pair_subscript},
+    {Py_mp_length, pair_length},
+    {Py_sq_item, pair_item},
+    {Py_tp_getset, offset_getset},
+    {0, NULL},
+};
+
+/* --- Size ----------------------------------------------------------------------------------- */
+
+static PyObject *size_region(PyObject *self, void *closure) {
+    (void)closure;
+    return new_region(0, 0, P(self)->a, P(self)->b);
+}
+
+static PyObject *size_area(PyObject *self, void *closure) {
+    (void)closure;
+    return PyLong_FromLong(mul32(P(self)->a, P(self)->b));
+}
+
+static int size_bool(PyObject *self) { return mul32(P(self)->a, P(self)->b) != 0; }
+
+static int size_contains(PyObject *self, PyObject *item) {
+    int32_t v[2];
+    if (!strict_tuple(item, v, 2)) return -1;
+    return v[0] >= 0 && v[0] < P(self)->a && v[1] >= 0 && v[1] < P(self)->b;
+}
+
+static int size_operand(PyObject *obj, int32_t *out) {
+    if (Py_TYPE(obj) == SizeT) {
+        out[0] = P(obj)->a;
+        out[1] = P(obj)->b;
+        return 1;
+    }
+    return strict_tuple(obj, out, 2);
+}
+
+static PyObject *size_add(PyObject *left, PyObject *right) {
+    int32_t v[2];
+    if (Py_TYPE(left) != SizeT) return not_implemented();
+    if (!size_operand(right, v)) return NULL;
+    return new_size(add32(P(left)->a, v[0]), add32(P(left)->b, v[1]));
+}
+
+static PyGetSetDef size_getset[] = {
+    {"width", get_a2, NULL, NULL, NULL},
+    {"height", get_b2, NULL, NULL, NULL},
+    {"region", size_region, NULL, NULL, NULL},
+    {"area", size_area, NULL, NULL, NULL},
+    {NULL, NULL, NULL, NULL, NULL},
+};
+
+static PyType_Slot size_slots[] = {
+    {Py_tp_new, size_new},
+    {Py_tp_dealloc, dealloc},
+    {Py_tp_hash, pair_hash},
+    {Py_nb_add, size_add},
+    {Py_nb_bool, size_bool},
+    {Py_sq_contains, size_contains},
+    {Py_mp_subscript, pair_subscript},
+    {Py_mp_length, pair_length},
+    {Py_sq_item, pair_item},
+    {Py_tp_getset, size_getset},
+    {0, NULL},
+};
+
+/* --- Spacing -------------------------------------------------------------------------------- */
+
+static PyObject *spacing_add(PyObject *left, PyObject *right) {
+    int32_t v[4];
+    if (Py_TYPE(left) != SpacingT) return not_implemented();
+    if (Py_TYPE(right) == SpacingT) {
+        memcpy(v, &Q(right)->a, sizeof v);
+    } else if (!strict_tuple(right, v, 4)) {
+        return NULL;
+    }
+    Quad *s = Q(left);
+    return new_spacing(add32(s->a, v[0]), add32(s->b, v[1]), add32(s->c, v[2]), add32(s->d, v[3]));
+}
+
+static int spacing_bool(PyObject *self) {
+    Quad *s = Q(self);
+    return s->a != 0 || s->b != 0 || s->c != 0 || s->d != 0;
+}
+
+static char *put_int(char *p, int32_t v) {
+    char digits[12];
+    int n = 0;
+    uint32_t u = v < 0 ? 0u - (uint32_t)v : (uint32_t)v;
+    do {
+        digits[n++] = (char)('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (v < 0) *p++ = '-';
+    while (n > 0) *p++ = digits[--n];
+    return p;
+}
+
+static PyObject *spacing_css(PyObject *self, void *closure) {
+    (void)closure;
+    Quad *s = Q(self);
+    char text[48];
+    char *p = put_int(text, s->a);
+    if (!(s->a == s->b && s->b == s->c && s->c == s->d)) {
+        *p++ = ' ';
+        p = put_int(p, s->b);
+        if (!(s->a == s->c && s->b == s->d)) {
+            *p++ = ' ';
+            p = put_int(p, s->c);
+            *p++ = ' ';
+            p = put_int(p, s->d);
+        }
+    }
+    Py_ssize_t n = p - text;
+    PyObject *result = PyUnicode_New(n, 127);
+    if (result != NULL) memcpy(PyUnicode_1BYTE_DATA(result), text, (size_t)n);
+    return result;
+}
+
+static PyObject *spacing_unpack(PyObject *cls, PyObject *const *args, Py_ssize_t nargs) {
+    (void)cls;
+    int32_t v[4];
+    if (!count_ok(nargs, 1, 1)) return NULL;
+    PyObject *pad = args[0];
+    if (PyLong_Check(pad)) {
+        if (!coord(pad, &v[0])) return NULL;
+        return new_spacing(v[0], v[0], v[0], v[0]);
+    }
+    if (!PyTuple_Check(pad)) return fail("expected an int or a tuple"), NULL;
+    switch (PyTuple_GET_SIZE(pad)) {
+        case 1:
+            if (!strict_tuple(pad, v, 1)) return NULL;
+            return new_spacing(v[0], v[0], v[0], v[0]);
+        case 2:
+            if (!strict_tuple(pad, v, 2)) return NULL;
+            return new_spacing(v[0], v[1], v[0], v[1]);
+        case 4:
+            if (!strict_tuple(pad, v, 4)) return NULL;
+            return new_spacing(v[0], v[1], v[2], v[3]);
+        default:
+            return fail("expected 1, 2 or 4 values"), NULL;
+    }
+}
+
+static PyMethodDef spacing_methods[] = {
+    {"unpack", (PyCFunction)(void (*)(void))spacing_unpack, METH_FASTCALL | METH_CLASS, NULL},
+    {NULL, NULL, 0, NULL},
+};
+
+static PyGetSetDef spacing_getset[] = {
+    {"top", get_a4, NULL, NULL, NULL},
+    {"right", get_b4, NULL, NULL, NULL},
+    {"bottom", get_c4, NULL, NULL, NULL},
+    {"left", get_d4, NULL, NULL, NULL},
+    {"css", spacing_css, NULL, NULL, NULL},
+    {NULL, NULL, NULL, NULL, NULL},
+};
+
+static PyType_Slot spacing_slots[] = {
+    {Py_tp_new, spacing_new},
+    {Py_tp_dealloc, dealloc},
+    {Py_tp_hash, quad_hash},
+    {Py_nb_add, spacing_add},
+    {Py_nb_bool, spacing_bool},
+    {Py_mp_subscript, quad_subscript},
+    {Py_mp_length, quad_length},
+    {Py_sq_item, quad_item},
+    {Py_tp_methods, spacing_methods},
+    {Py_tp_getset, spacing_getset},
+    {0, NULL},
+};
+
+/* --- Region --------------------------------------------------------------------------------- */
+
+#define X(o) (Q(o)->a)
+#define Y(o) (Q(o)->b)
+#define WIDTH(o) (Q(o)->c)
+#define HEIGHT(o) (Q(o)->d)
+#define RIGHT(o) add32(X(o), WIDTH(o))
+#define BOTTOM(o) add32(Y(o), HEIGHT(o))
+
+static inline int point_in(PyObject *r, int32_t px, int32_t py) {
+    return X(r) <= px && px < RIGHT(r) && Y(r) <= py && py < BOTTOM(r);
+}
+
+static inline int region_in(PyObject *r, PyObject *o) {
+    int32_t x = X(r), y = Y(r), right = RIGHT(r), bottom = BOTTOM(r);
+    int32_t ox = X(o), oy = Y(o), oright = RIGHT(o), obottom = BOTTOM(o);
+    return x <= ox && ox <= right && x <= oright && oright <= right && y <= oy && oy <= bottom &&
+           y <= obottom && obottom <= bottom;
+}
+
+static PyObject *region_right(PyObject *self, void *closure) {
+    (void)closure;
+    return PyLong_FromLong(RIGHT(self));
+}
+
+static PyObject *region_bottom(PyObject *self, void *closure) {
+    (void)closure;
+    return PyLong_FromLong(BOTTOM(self));
+}
+
+static PyObject *region_area(PyObject *self, void *closure) {
+    (void)closure;
+    return PyLong_FromLong(mul32(WIDTH(self), HEIGHT(self)));
+}
+
+static PyObject *region_offset(PyObject *self, void *closure) {
+    (void)closure;
+    return new_offset(X(self), Y(self));
+}
+
+static PyObject *region_size(PyObject *self, void *closure) {
+    (void)closure;
+    return new_size(WIDTH(self), HEIGHT(self));
+}
+
+static PyObject *region_add(PyObject *left, PyObject *right) {
+    int32_t v[2];
+    if (!is_region(left)) return not_implemented();
+    if (!pair(right, v)) return NULL;
+    return new_region(add32(X(left), v[0]), add32(Y(left), v[1]), WIDTH(left), HEIGHT(left));
+}
+
+static PyObject *region_richcompare(PyObject *self, PyObject *other, int op) {
+    if (!is_region(self) || !is_region(other) || (op != Py_EQ && op != Py_NE)) {
+        return not_implemented();
+    }
+    int equal = memcmp(&Q(self)->a, &Q(other)->a, 4 * sizeof(int32_t)) == 0;
+    return bool_of(op == Py_EQ ? equal : !equal);
+}
+
+static int region_bool(PyObject *self) { return mul32(WIDTH(self), HEIGHT(self)) > 0; }
+
+static int region_contains_slot(PyObject *self, PyObject *item) {
+    if (is_region(item)) return region_in(self, item);
+    if (PyTuple_Check(item) && PyTuple_GET_SIZE(item) == 2) {
+        int32_t v[2];
+        if (strict_tuple(item, v, 2)) return point_in(self, v[0], v[1]);
+        PyErr_Clear();
+        return 0;
+    }
+    if (Py_TYPE(item) == OffsetT) return point_in(self, P(item)->a, P(item)->b);
+    return 0;
+}
+
+static PyObject *region_contains(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+    int32_t x, y;
+    if (!count_ok(nargs, 2, 2) || !coord(args[0], &x) || !coord(args[1], &y)) return NULL;
+    return bool_of(point_in(self, x, y));
+}
+
+static PyObject *region_contains_point(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+    int32_t v[2];
+    if (!count_ok(nargs, 1, 1)) return NULL;
+    if (Py_TYPE(args[0]) == OffsetT) {
+        v[0] = P(args[0])->a;
+        v[1] = P(args[0])->b;
+    } else if (!strict_tuple(args[0], v, 2)) {
+        return NULL;
+    }
+    return bool_of(point_in(self, v[0], v[1]));
+}
+
+static PyObject *region_contains_region(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+    if (!count_ok(nargs, 1, 1) || !region_arg(args[0])) return NULL;
+    return bool_of(region_in(self, args[0]));
+}
+
+static PyObject *region_overlaps(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+    if (!count_ok(nargs, 1, 1) || !region_arg(args[0])) return NULL;
+    PyObject *o = args[0];
+    int32_t x = X(self), y = Y(self), right = RIGHT(self), bottom = BOTTOM(self);
+    int32_t ox = X(o), oy = Y(o), oright = RIGHT(o), obottom = BOTTOM(o);
+    int across = (x <= ox && ox < right) || (x < oright && oright < right) ||
+                 (ox < x && oright >= right);
+    int down = (y <= oy && oy < bottom) || (y < obottom && obottom < bottom) ||
+               (oy < y && obottom >= bottom);
+    return bool_of(across && down);
+}
+
+static inline int32_t clamp_hi(int32_t v, int32_t lo, int32_t hi) { return v > hi ? hi : max32(v, lo); }
+
+static PyObject *region_intersection(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+    if (!count_ok(nargs, 1, 1) || !region_arg(args[0])) return NULL;
+    PyObject *o = args[0];
+    int32_t oright = RIGHT(o), obottom = BOTTOM(o);
+    int32_t x1 = clamp_hi(X(self), X(o), oright), y1 = clamp_hi(Y(self), Y(o), obottom);
+    int32_t x2 = clamp_hi(RIGHT(self), X(o), oright), y2 = clamp_hi(BOTTOM(self), Y(o), obottom);
+    return new_region(x1, y1, sub32(x2, x1), sub32(y2, y1));
+}
+
+static PyObject *region_union(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+    if (!count_ok(nargs, 1, 1) || !region_arg(args[0])) return NULL;
+    PyObject *o = args[0];
+    int32_t x1 = min32(X(self), X(o)), y1 = min32(Y(self), Y(o));
+    int32_t x2 = max32(RIGHT(self), RIGHT(o)), y2 = max32(BOTTOM(self), BOTTOM(o));
+    return new_region(x1, y1, sub32(x2, x1), sub32(y2, y1));
+}
+
+static PyObject *region_clip(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+    int32_t w, h;
+    if (!count_ok(nargs, 2, 2) || !coord(args[0], &w) || !coord(args[1], &h)) return NULL;
+    int32_t x1 = clamp_zero_and(X(self), w), y1 = clamp_zero_and(Y(self), h);
+    int32_t x2 = clamp_zero_and(RIGHT(self), w), y2 = clamp_zero_and(BOTTOM(self), h);
+    return new_region(x1, y1, sub32(x2, x1), sub32(y2, y1));
+}
+
+static inline int32_t positive(int32_t v) { return v > 0 ? v : 0; }
+
+/* Grown by (top, right, bottom, left); a zero margin leaves the values untouched. */
+static void grown(const int32_t *r, const int32_t *m, int32_t *out) {
+    if ((m[0] | m[1] | m[2] | m[3]) == 0) {
+        memcpy(out, r, 4 * sizeof(int32_t));
+        return;
+    }
+    out[0] = sub32(r[0], m[3]);
+    out[1] = sub32(r[1], m[0]);
+    out[2] = positive(add32(add32(m[1], m[3]), r[2]));
+    out[3] = positive(add32(add32(m[2], m[0]), r[3]));
+}
+
+static void shrunk(const int32_t *r, const int32_t *m, int32_t *out) {
+    if ((m[0] | m[1] | m[2] | m[3]) == 0) {
+        memcpy(out, r, 4 * sizeof(int32_t));
+        return;
+    }
+    out[0] = add32(r[0], m[3]);
+    out[1] = add32(r[1], m[0]);
+    out[2] = positive(sub32(r[2], add32(m[3], m[1])));
+    out[3] = positive(sub32(r[3], add32(m[0], m[2])));
+}
+
+static PyObject *region_from(const int32_t *v) { return new_region(v[0], v[1], v[2], v[3]); }
+
+static PyObject *region_grow(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+    int32_t m[4], out[4];
+    if (!count_ok(nargs, 1, 1) || !quad(args[0], m)) return NULL;
+    grown(&Q(self)->a, m, out);
+    return region_from(out);
+}
+
+static PyObject *region_shrink(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+    int32_t m[4], out[4];
+    if (!count_ok(nargs, 1, 1) || !quad(args[0], m)) return NULL;
+    shrunk(&Q(self)->a, m, out);
+    return region_from(out);
+}
+
+static PyObject *region_crop_size(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+    int32_t v[2];
+    if (!count_ok(nargs, 1, 1) || !pair(args[0], v)) return NULL;
+    return new_region(X(self), Y(self), min32(WIDTH(self), v[0]), min32(HEIGHT(self), v[1]));
+}
+
+static PyObject *region_expand(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+    int32_t v[2];
+    if (!count_ok(nargs, 1, 1) || !strict_tuple(args[0], v, 2)) return NULL;
+    return new_region(sub32(X(self), v[0]), sub32(Y(self), v[1]), add32(WIDTH(self), mul32(2, v[0])),
+                      add32(HEIGHT(self), mul32(2, v[1])));
+}
+
+static PyObject *region_translate(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+    int32_t v[2];
+    if (!count_ok(nargs, 1, 1) || !pair(args[0], v)) return NULL;
+    return new_region(add32(X(self), v[0]), add32(Y(self), v[1]), WIDTH(self), HEIGHT(self));
+}
+
+static PyObject *region_at_offset(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+    int32_t v[2];
+    if (!count_ok(nargs, 1, 1) || !pair(args[0], v)) return NULL;
+    return new_region(v[0], v[1], WIDTH(self), HEIGHT(self));
+}
+
+static inline int32_t confine(int32_t v, int32_t start, int32_t extent, int32_t own) {
+    return max32(start, min32(v, sub32(add32(start, extent), own)));
+}
+
+static PyObject *region_translate_inside(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+    int x_axis = 1, y_axis = 1;
+    if (!count_ok(nargs, 1, 3) || !region_arg(args[0])) return NULL;
+    if (nargs > 1 && !flag(args[1], &x_axis)) return NULL;
+    if (nargs > 2 && !flag(args[2], &y_axis)) return NULL;
+    PyObject *c = args[0];
+    int32_t x = x_axis ? confine(X(self), X(c), WIDTH(c), WIDTH(self)) : X(self);
+    int32_t y = y_axis ? confine(Y(self), Y(c), HEIGHT(c), HEIGHT(self)) : Y(self);
+    return new_region(x, y, WIDTH(self), HEIGHT(self));
+}
+
+static PyObject *region_inflect(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+    int32_t fx = 1, fy = 1, gx = 0, gy = 0;
+    if (!count_ok(nargs, 0, 3)) return NULL;
+    if (nargs > 0 && !coord(args[0], &fx)) return NULL;
+    if (nargs > 1 && !coord(args[1], &fy)) return NULL;
+    if (nargs > 2 && args[2] != Py_None) {
+        if (Py_TYPE(args[2]) != SpacingT) return fail("expected a Spacing"), NULL;
+        Quad *m = Q(args[2]);
+        gx = max32(m->d, m->b);
+        gy = max32(m->a, m->c);
+    }
+    return new_region(add32(X(self), mul32(fx, add32(WIDTH(self), gx))),
+                      add32(Y(self), mul32(fy, add32(HEIGHT(self), gy))), WIDTH(self), HEIGHT(self));
+}
+
+enum { MODE_NONE, MODE_INFLECT, MODE_CONFINE };
+
+static int mode_of(PyObject *obj, int *out) {
+    Py_ssize_t n;
+    if (!PyUnicode_Check(obj)) return fail("expected a str");
+    const char *text = PyUnicode_AsUTF8AndSize(obj, &n);
+    if (text == NULL) return 0;
+    if (n == 4 && memcmp(text, "none", 4) == 0) {
+        *out = MODE_NONE;
+    } else if (n == 7 && memcmp(text, "inflect", 7) == 0) {
+        *out = MODE_INFLECT;
+    } else {
+        *out = MODE_CONFINE;
+    }
+    return 1;
+}
+
+static inline int32_t flip_factor(int32_t g, int32_t gw, int32_t c, int32_t cw) {
+    if (c < g && add32(g, gw) <= add32(c, cw)) return 0;
+    return g < c ? 1 : -1;
+}
+
+static PyObject *region_constrain(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+    int mx, my;
+    if (!count_ok(nargs, 4, 4) || !mode_of(args[0], &mx) || !mode_of(args[1], &my)) return NULL;
+    if (Py_TYPE(args[2]) != SpacingT) return fail("expected a Spacing"), NULL;
+    if (!region_arg(args[3])) return NULL;
+    const int32_t *r = &Q(self)->a, *m = &Q(args[2])->a, *c = &Q(args[3])->a;
+    int32_t x = r[0], y = r[1];
+    if (mx == MODE_INFLECT || my == MODE_INFLECT) {
+        int32_t g[4];
+        grown(r, m, g);
+        int32_t fx = mx == MODE_INFLECT ? flip_factor(g[0], g[2], c[0], c[2]) : 0;
+        int32_t fy = my == MODE_INFLECT ? flip_factor(g[1], g[3], c[1], c[3]) : 0;
+        x = add32(x, mul32(fx, add32(r[2], max32(m[3], m[1]))));
+        y = add32(y, mul32(fy, add32(r[3], max32(m[0], m[2]))));
+    }
+    int32_t s[4];
+    shrunk(c, m, s);
+    if (mx != MODE_NONE) x = confine(x, s[0], s[2], r[2]);
+    if (my != MODE_NONE) y = confine(y, s[1], s[3], r[3]);
+    return new_region(x, y, r[2], r[3]);
+}
+
+static PyObject *pieces(PyObject **items, Py_ssize_t n) {
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        if (items[i] == NULL) {
+            for (Py_ssize_t k = 0; k < n; ++k) Py_XDECREF(items[k]);
+            return NULL;
+        }
+    }
+    PyObject *tuple = PyTuple_New(n);
+    if (tuple == NULL) {
+        for (Py_ssize_t k = 0; k < n; ++k) Py_DECREF(items[k]);
+        return NULL;
+    }
+    for (Py_ssize_t i = 0; i < n; ++i) PyTuple_SET_ITEM(tuple, i, items[i]);
+    return tuple;
+}
+
+static inline int32_t from_far_edge(int32_t cut, int32_t extent) {
+    return cut < 0 ? add32(cut, extent) : cut;
+}
+
+static PyObject *region_split(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+    int32_t cx, cy;
+    if (!count_ok(nargs, 2, 2) || !coord(args[0], &cx) || !coord(args[1], &cy)) return NULL;
+    int32_t x = X(self), y = Y(self), w = WIDTH(self), h = HEIGHT(self);
+    cx = from_far_edge(cx, w);
+    cy = from_far_edge(cy, h);
+    PyObject *items[4] = {
+        new_region(x, y, cx, cy),
+        new_region(add32(x, cx), y, sub32(w, cx), cy),
+        new_region(x, add32(y, cy), cx, sub32(h, cy)),
+        new_region(add32(x, cx), add32(y, cy), sub32(w, cx), sub32(h, cy)),
+    };
+    return pieces(items, 4);
+}
+
+static PyObject *region_split_vertical(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+    int32_t cut;
+    if (!count_ok(nargs, 1, 1) || !coord(args[0], &cut)) return NULL;
+    int32_t x = X(self), y = Y(self), w = WIDTH(self), h = HEIGHT(self);
+    cut = from_far_edge(cut, w);
+    PyObject *items[2] = {new_region(x, y, cut, h), new_region(add32(x, cut), y, sub32(w, cut), h)};
+    return pieces(items, 2);
+}
+
+static PyObject *region_split_horizontal(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+    int32_t cut;
+    if (!count_ok(nargs, 1, 1) || !coord(args[0], &cut)) return NULL;
+    int32_t x = X(self), y = Y(self), w = WIDTH(self), h = HEIGHT(self);
+    cut = from_far_edge(cut, h);
+    PyObject *items[2] = {new_region(x, y, w, cut), new_region(x, add32(y, cut), w, sub32(h, cut))};
+    return pieces(items, 2);
+}
+
+static PyObject *region_get_spacing_between(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+    if (!count_ok(nargs, 1, 1) || !region_arg(args[0])) return NULL;
+    PyObject *o = args[0];
+    return new_spacing(sub32(Y(o), Y(self)), sub32(RIGHT(self), RIGHT(o)),
+                       sub32(BOTTOM(self), BOTTOM(o)), sub32(X(o), X(self)));
+}
+
+typedef struct {
+    int32_t x1, y1, x2, y2;
+} Bounds;
+
+static inline void widen(Bounds *b, PyObject *r, int first) {
+    int32_t x = X(r), y = Y(r), right = RIGHT(r), bottom = BOTTOM(r);
+    if (first) {
+        *b = (Bounds){x, y, right, bottom};
+        return;
+    }
+    b->x1 = min32(b->x1, x);
+    b->y1 = min32(b->y1, y);
+    b->x2 = max32(b->x2, right);
+    b->y2 = max32(b->y2, bottom);
+}
+
+static PyObject *bounds_region(const Bounds *b) {
+    return new_region(b->x1, b->y1, sub32(b->x2, b->x1), sub32(b->y2, b->y1));
+}
+
+static PyObject *region_from_union(PyObject *cls, PyObject *const *args, Py_ssize_t nargs) {
+    (void)cls;
+    Bounds b = {0, 0, 0, 0};
+    if (!count_ok(nargs, 1, 1)) return NULL;
+    PyObject *regions = args[0];
+    if (PyList_CheckExact(regions) || PyTuple_CheckExact(regions)) {
+        /* No Python code runs in this loop, so the items need no references of their own. */
+        Py_ssize_t n = PySequence_Fast_GET_SIZE(regions);
+        PyObject **items = PySequence_Fast_ITEMS(regions);
+        if (n == 0) return PyErr_SetString(PyExc_ValueError, "At least one region expected"), NULL;
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            if (!region_arg(items[i])) return NULL;
+            widen(&b, items[i], i == 0);
+        }
+        return bounds_region(&b);
+    }
+    PyObject *iterator = PyObject_GetIter(regions);
+    if (iterator == NULL) return NULL;
+    int count = 0;
+    PyObject *item;
+    while ((item = PyIter_Next(iterator)) != NULL) {
+        int ok = region_arg(item);
+        if (ok) widen(&b, item, count++ == 0);
+        Py_DECREF(item);
+        if (!ok) break;
+    }
+    Py_DECREF(iterator);
+    if (PyErr_Occurred()) return NULL;
+    if (count == 0) return PyErr_SetString(PyExc_ValueError, "At least one region expected"), NULL;
+    return bounds_region(&b);
+}
+
+static PyObject *region_from_corners(PyObject *cls, PyObject *const *args, Py_ssize_t nargs) {
+    (void)cls;
+    int32_t v[4];
+    if (!count_ok(nargs, 4, 4)) return NULL;
+    for (int i = 0; i < 4; ++i) {
+        if (!coord(args[i], &v[i])) return NULL;
+    }
+    return new_region(v[0], v[1], sub32(v[2], v[0]), sub32(v[3], v[1]));
+}
+
+static PyObject *region_from_offset(PyObject *cls, PyObject *const *args, Py_ssize_t nargs) {
+    (void)cls;
+    int32_t o[2], s[2];
+    if (!count_ok(nargs, 2, 2) || !pair(args[0], o) || !pair(args[1], s)) return NULL;
+    return new_region(o[0], o[1], s[0], s[1]);
+}
+
+static inline int32_t abs32(int32_t v) { return v < 0 ? neg32(v) : v; }
+
+static int32_t scroll_step(int32_t w, int32_t wend, int32_t ws, int32_t r, int32_t rs) {
+    int32_t clipped = add32(r, min32(rs, ws));
+    if (w <= r && r < wend && w <= clipped && clipped < wend) return 0;
+    int32_t a = sub32(r, w), b = sub32(clipped, wend);
+    return abs32(a) < abs32(b) ? a : b;
+}
+
+static PyObject *top_name;
+
+static PyObject *region_get_scroll_to_visible(PyObject *cls, PyObject *const *args, Py_ssize_t nargs,
+                                              PyObject *kwnames) {
+    (void)cls;
+    int top = 0;
+    if (!count_ok(nargs, 2, 2) || !region_arg(args[0]) || !region_arg(args[1])) return NULL;
+    if (kwnames != NULL) {
+        if (PyTuple_GET_SIZE(kwnames) != 1 || PyUnicode_Compare(PyTuple_GET_ITEM(kwnames, 0), top_name) != 0)
+            return fail("unexpected keyword"), NULL;
+        if (!flag(args[2], &top)) return NULL;
+    }
+    PyObject *w = args[0], *r = args[1];
+    if (!top && region_in(w, r)) return new_offset(0, 0);
+    int32_t dx = scroll_step(X(w), RIGHT(w), WIDTH(w), X(r), WIDTH(r));
+    int32_t dy = top ? sub32(Y(r), Y(w)) : scroll_step(Y(w), BOTTOM(w), HEIGHT(w), Y(r), HEIGHT(r));
+    return new_offset(dx, dy);
+}
+
+#define FASTCALL(f) (PyCFunction)(void (*)(void))(f)
+
+static PyMethodDef region_methods[] = {
+    {"contains", FASTCALL(region_contains), METH_FASTCALL, NULL},
+    {"contains_point", FASTCALL(region_contains_point), METH_FASTCALL, NULL},
+    {"contains_region", FASTCALL(region_contains_region), METH_FASTCALL, NULL},
+    {"overlaps", FASTCALL(region_overlaps), METH_FASTCALL, NULL},
+    {"intersection", FASTCALL(region_intersection), METH_FASTCALL, NULL},
+    {"union", FASTCALL(region_union), METH_FASTCALL, NULL},
+    {"clip", FASTCALL(region_clip), METH_FASTCALL, NULL},
+    {"grow", FASTCALL(region_grow), METH_FASTCALL, NULL},
+    {"shrink", FASTCALL(region_shrink), METH_FASTCALL, NULL},
+    {"crop_size", FASTCALL(region_crop_size), METH_FASTCALL, NULL},
+    {"expand", FASTCALL(region_expand), METH_FASTCALL, NULL},
+    {"translate", FASTCALL(region_translate), METH_FASTCALL, NULL},
+    {"at_offset", FASTCALL(region_at_offset), METH_FASTCALL, NULL},
+    {"translate_inside", FASTCALL(region_translate_inside), METH_FASTCALL, NULL},
+    {"inflect", FASTCALL(region_inflect), METH_FASTCALL, NULL},
+    {"constrain", FASTCALL(region_constrain), METH_FASTCALL, NULL},
+    {"split", FASTCALL(region_split), METH_FASTCALL, NULL},
+    {"split_vertical", FASTCALL(region_split_vertical), METH_FASTCALL, NULL},
+    {"split_horizontal", FASTCALL(region_split_horizontal), METH_FASTCALL, NULL},
+    {"get_spacing_between", FASTCALL(region_get_spacing_between), METH_FASTCALL, NULL},
+    {"from_union", FASTCALL(region_from_union), METH_FASTCALL | METH_CLASS, NULL},
+    {"from_corners", FASTCALL(region_from_corners), METH_FASTCALL | METH_CLASS, NULL},
+    {"from_offset", FASTCALL(region_from_offset), METH_FASTCALL | METH_CLASS, NULL},
+    {"get_scroll_to_visible", FASTCALL(region_get_scroll_to_visible),
+     METH_FASTCALL | METH_KEYWORDS | METH_CLASS, NULL},
+    {NULL, NULL, 0, NULL},
+};
+
+static PyGetSetDef region_getset[] = {
+    {"x", get_a4, NULL, NULL, NULL},
+    {"y", get_b4, NULL, NULL, NULL},
+    {"width", get_c4, NULL, NULL, NULL},
+    {"height", get_d4, NULL, NULL, NULL},
+    {"right", region_right, NULL, NULL, NULL},
+    {"bottom", region_bottom, NULL, NULL, NULL},
+    {"area", region_area, NULL, NULL, NULL},
+    {"offset", region_offset, NULL, NULL, NULL},
+    {"size", region_size, NULL, NULL, NULL},
+    {NULL, NULL, NULL, NULL, NULL},
+};
+
+static PyType_Slot region_slots[] = {
+    {Py_tp_new, region_new},
+    {Py_tp_dealloc, dealloc},
+    {Py_tp_hash, quad_hash},
+    {Py_tp_richcompare, region_richcompare},
+    {Py_nb_add, region_add},
+    {Py_nb_bool, region_bool},
+    {Py_sq_contains, region_contains_slot},
+    {Py_mp_subscript, quad_subscript},
+    {Py_mp_length, quad_length},
+    {Py_sq_item, quad_item},
+    {Py_tp_methods, region_methods},
+    {Py_tp_getset, region_getset},
+    {0, NULL},
+};
+
+/* --- module --------------------------------------------------------------------------------- */
+
+static PyTypeObject *make_type(PyObject *module, const char *name, int basicsize, PyType_Slot *slots,
+                               vectorcallfunc vectorcall) {
+    PyType_Spec spec = {name, basicsize, 0, Py_TPFLAGS_DEFAULT, slots};
+    PyTypeObject *type = (PyTypeObject *)PyType_FromSpec(&spec);
+    if (type == NULL) return NULL;
+    type->tp_vectorcall = vectorcall;
+    const char *short_name = strrchr(name, '.') + 1;
+    if (PyModule_AddObjectRef(module, short_name, (PyObject *)type) < 0) return NULL;
+    return type;
+}
+
+static int intern_all(PyObject **out, const char *const *names, int n) {
+    for (int i = 0; i < n; ++i) {
+        out[i] = PyUnicode_InternFromString(names[i]);
+        if (out[i] == NULL) return 0;
+    }
+    return 1;
+}
+
+static struct PyModuleDef floor_module = {
+    PyModuleDef_HEAD_INIT, "ks_floor", "The least-work reference for the geometry benchmarks.", 0,
+    NULL, NULL, NULL, NULL, NULL,
+};
+
+PyMODINIT_FUNC PyInit_ks_floor(void) {
+    static const char *const pair_xy[] = {"x", "y"}, *const pair_wh[] = {"width", "height"};
+    static const char *const region_f[] = {"x", "y", "width", "height"};
+    static const char *const spacing_f[] = {"top", "right", "bottom", "left"};
+    if (!intern_all(offset_names, pair_xy, 2) || !intern_all(size_names, pair_wh, 2) ||
+        !intern_all(region_names, region_f, 4) || !intern_all(spacing_names, spacing_f, 4)) {
+        return NULL;
+    }
+    index_message = PyUnicode_InternFromString("index out of range");
+    top_name = PyUnicode_InternFromString("top");
+    if (index_message == NULL || top_name == NULL) return NULL;
+    PyObject *module = PyModule_Create(&floor_module);
+    if (module == NULL) return NULL;
+    OffsetT = make_type(module, "ks_floor.Offset", sizeof(Pair), offset_slots, offset_vectorcall);
+    SizeT = make_type(module, "ks_floor.Size", sizeof(Pair), size_slots, size_vectorcall);
+    RegionT = make_type(module, "ks_floor.Region", sizeof(Quad), region_slots, region_vectorcall);
+    SpacingT = make_type(module, "ks_floor.Spacing", sizeof(Quad), spacing_slots, spacing_vectorcall);
+    if (OffsetT == NULL || SizeT == NULL || RegionT == NULL || SpacingT == NULL) {
+        Py_DECREF(module);
+        return NULL;
+    }
+    return module;
+}

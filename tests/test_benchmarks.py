@@ -1,0 +1,137 @@
+"""The benchmark's floor extension computes what the module computes, so timing the two compares
+like with like; and the runner works end to end (a short smoke run, not a measurement)."""
+
+from __future__ import annotations
+
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+import kestrum_speedups
+
+BENCH = Path(__file__).resolve().parent.parent / "benchmarks"
+sys.path.insert(0, str(BENCH))
+import operations  # noqa: E402
+import run as runner  # noqa: E402
+
+sys.path.remove(str(BENCH))
+
+
+@pytest.fixture(scope="module")
+def floor_dir(tmp_path_factory: pytest.TempPathFactory) -> Path:
+    sys.path.insert(0, str(BENCH / "floor"))
+    try:
+        import build as floor_build
+    finally:
+        sys.path.remove(str(BENCH / "floor"))
+    try:
+        return floor_build.build(tmp_path_factory.mktemp("floor"))
+    except (OSError, subprocess.CalledProcessError) as error:
+        pytest.skip(f"cannot compile the floor extension: {error}")
+
+
+@pytest.fixture(scope="module")
+def namespaces(floor_dir: Path, monkeypatch_module: pytest.MonkeyPatch) -> dict[str, dict]:
+    monkeypatch_module.setenv("KS_FLOOR_DIR", str(floor_dir))
+    floor = operations.load_floor()
+    nt = operations.load_implementation(operations.NAMEDTUPLE)
+    return {
+        operations.OURS: operations.namespace(kestrum_speedups),
+        operations.FLOOR: operations.namespace(floor),
+        operations.NAMEDTUPLE: operations.namespace(nt),
+    }
+
+
+@pytest.fixture(scope="module")
+def monkeypatch_module():
+    with pytest.MonkeyPatch.context() as patch:
+        yield patch
+
+
+def skip_unless_module_has(needs: tuple[str, ...] | list[str]) -> None:
+    op = operations.Op("probe", "probe", "", tuple(needs))
+    absent = operations.missing_members(op, kestrum_speedups)
+    if absent:
+        pytest.skip("not in the module yet: " + ", ".join(absent))
+
+
+def result(stmt: str, ns: dict) -> object:
+    return runner.normalise(runner.evaluate(stmt, ns))
+
+
+@pytest.mark.parametrize("op", operations.OPS, ids=lambda op: op.name)
+def test_benchmarked_statement_gives_the_same_result_everywhere(op, namespaces):
+    skip_unless_module_has(op.needs)
+    expected = result(op.stmt, namespaces[operations.FLOOR])
+    for impl in (operations.OURS, operations.NAMEDTUPLE):
+        if impl in op.same_result:
+            assert result(op.stmt, namespaces[impl]) == expected, impl
+
+
+# Valid inputs away from the benchmark's sample values: negative extents, wrapping, ties.
+EDGE_CASES = [
+    ("Region(2147483647, 0, 1, 1).clip(10, 10)", ["Region.clip"]),
+    ("Region(-6, 0, 3, 3).clip(-4, 10)", ["Region.clip"]),
+    ("Region(0, 0, -3, -3).grow((0, 0, 0, 0))", ["Region.grow"]),
+    ("Region(0, 0, -3, -3).grow((0, 0, 0, 1))", ["Region.grow"]),
+    ("Region(0, 0, 2147483647, 1).grow(Spacing(0, 1, 0, 0))", ["Region.grow"]),
+    ("Region(10, 10, 5, 5).shrink((1, 2, 3, 4))", ["Region.shrink"]),
+    ("Region(0, 0, 2, 2).expand((-3, -1))", ["Region.expand"]),
+    ("Region(1, 2, 10, 10).crop_size(Size(-1, 5))", ["Region.crop_size"]),
+    ("Region(0, 0, 10, 10).split(15, 0)", ["Region.split"]),
+    ("Region(0, 0, 10, 10).split_vertical(-15)", ["Region.split_vertical"]),
+    ("Region(20, 20, 5, 5).intersection(Region(0, 0, 10, 10))", ["Region.intersection"]),
+    ("Region(0, 0, 10, 10).intersection(Region(5, 5, -3, 4))", ["Region.intersection"]),
+    ("Region(0, 0, 0, 0).union(Region(10, 10, 0, 0))", ["Region.union"]),
+    ("Region(0, 0, 0, 0).overlaps(Region(0, 0, 10, 10))", ["Region.overlaps"]),
+    ("Region(0, 0, 10, 10).overlaps(Region(0, 0, 0, 0))", ["Region.overlaps"]),
+    ("Region(0, 0, 10, 10).contains_region(Region(10, 10, 0, 0))", ["Region.contains_region"]),
+    ("Region(15, -5, 10, 10).translate_inside(Region(0, 0, 20, 20), False, True)",
+     ["Region.translate_inside"]),
+    ("Region(10, 10, 5, 3).inflect(-1, 0, Spacing(1, 2, 3, 4))", ["Region.inflect"]),
+    ("Region(17, 17, 5, 5).constrain('inflect', 'inflect', Spacing(1, 2, 3, 4), "
+     "Region(0, 0, 20, 20))", ["Region.constrain"]),
+    ("Region(1, 1, 5, 5).constrain('inflect', 'inflect', Spacing(1, 1, 1, 1), "
+     "Region(0, 0, 20, 20))", ["Region.constrain"]),
+    ("Region(18, -2, 5, 5).constrain('x', 'none', Spacing(0, 0, 0, 0), Region(0, 0, 20, 20))",
+     ["Region.constrain"]),
+    ("Region.get_scroll_to_visible(Region(0, 0, 80, 25), Region(0, 20, 10, 40))",
+     ["Region.get_scroll_to_visible"]),
+    ("Region.get_scroll_to_visible(Region(0, 0, 80, 25), Region(80, 0, -10, 1), top=True)",
+     ["Region.get_scroll_to_visible"]),
+    ("Region.from_union([Region(10, 0, -5, 1), Region(0, 0, 1, 1)])", ["Region.from_union"]),
+    ("Region.from_union(iter([Region(3, 4, 5, 6)]))", ["Region.from_union"]),
+    ("Region.from_corners(10, 10, 0, 0)", ["Region.from_corners"]),
+    ("hash(Region(-1, 2, -3, 2147483647))", ["Region.__hash__"]),
+    ("hash(Offset(2147483647, -2147483648))", ["Offset.__hash__"]),
+    ("(bool(Region(0, 0, 65536, 65536)), bool(Region(0, 0, -2, -3)))", ["Region.__bool__"]),
+    ("(Region(10, 10, 0, 0) in Region(0, 0, 10, 10), (10, 5) in Region(0, 0, 10, 10))",
+     ["Region.__contains__"]),
+    ("Offset(2147483647, 0) + (1, 0)", ["Offset.__add__"]),
+    ("(Offset(3, -3) * 0.5, Offset(3, -4) * float('inf'), Offset(3, 4) * Size(2, 3))",
+     ["Offset.__mul__"]),
+    ("Offset(1, 2) == Size(1, 2)", ["Offset.__eq__"]),
+    ("(Spacing(1, 2, 1, 2).css, Spacing(-1, 2, 3, 2).css, Spacing(7, 7, 7, 7).css)",
+     ["Spacing.css"]),
+    ("(Spacing.unpack((3,)), Spacing.unpack((1, 2, 3, 4)))", ["Spacing.unpack"]),
+    ("(Size(65536, 65536).area, Size(-3, 4).region)", ["Size.area", "Size.region"]),
+]
+
+
+@pytest.mark.parametrize("stmt, needs", EDGE_CASES, ids=[case[0] for case in EDGE_CASES])
+def test_floor_agrees_with_the_module_on_edge_values(stmt, needs, namespaces):
+    skip_unless_module_has(needs)
+    assert result(stmt, namespaces[operations.OURS]) == result(stmt, namespaces[operations.FLOOR])
+
+
+def test_runner_smoke(floor_dir: Path):
+    env = dict(os.environ, KS_FLOOR_DIR=str(floor_dir))
+    done = subprocess.run(
+        [sys.executable, str(BENCH / "run.py"), "--quick", "--no-write", "--filter", "Region(x, y"],
+        capture_output=True, text=True, env=env, timeout=120,
+    )
+    assert done.returncode == 0, done.stderr
+    assert "Region(x, y, w, h)" in done.stdout and "targets:" in done.stdout
