@@ -9,6 +9,7 @@
 #include <Python.h>
 
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
@@ -137,6 +138,40 @@ inline PyObject* float_result(double value) { return checked(PyFloat_FromDouble(
 inline PyObject* bool_result(bool value) { return Py_NewRef(value ? Py_True : Py_False); }
 PyObject* range_result(long start, long stop);
 PyObject* str_result(std::string_view text);
+
+// Short ASCII text (reprs, CSS values) assembled on the stack and made into a str at once,
+// without PyUnicode_FromFormat's format parsing and resizing.
+class AsciiText {
+public:
+    AsciiText& operator<<(std::string_view piece) {
+        std::memcpy(text_ + size_, piece.data(), piece.size());
+        size_ += piece.size();
+        return *this;
+    }
+    AsciiText& operator<<(int32_t value) {
+        // Plain decimal, "-" for negatives; the magnitude as unsigned so INT32_MIN is no problem.
+        uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+        char digits[10];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (value < 0) text_[size_++] = '-';
+        while (count > 0) text_[size_++] = digits[--count];
+        return *this;
+    }
+    PyObject* result() const {
+        PyObject* str = checked(PyUnicode_New(static_cast<Py_ssize_t>(size_), 127));
+        std::memcpy(PyUnicode_1BYTE_DATA(str), text_, size_);
+        return str;
+    }
+
+private:
+    static constexpr size_t kCapacity = 128;  // the longest repr needs under 100
+    char text_[kCapacity];
+    size_t size_ = 0;
+};
 
 // A new tuple of ints or floats, first value first. A failed CPython constructor is a panic,
 // raised only after what was already made is released.

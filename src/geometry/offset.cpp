@@ -16,7 +16,9 @@ Signature blend_sig{"Offset.blend()", 2, {"destination", "factor"}};
 Signature distance_sig{"Offset.get_distance_to()", 1, {"other"}};
 Signature clamp_sig{"Offset.clamp()", 2, {"width", "height"}};
 
-PyObject* repr(const Offset& o) { return checked(PyUnicode_FromFormat("Offset(x=%d, y=%d)", o.x, o.y)); }
+PyObject* repr(const Offset& o) {
+    return (AsciiText() << "Offset(x=" << o.x << ", y=" << o.y << ")").result();
+}
 IntPair transpose(const Offset& o) { return {o.y, o.x}; }
 
 [[gnu::cold]] PyObject* expected_offset() {

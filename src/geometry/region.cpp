@@ -48,8 +48,9 @@ Signature constrain_sig{"Region.constrain()", 4, {"constrain_x", "constrain_y", 
 // --- protocol ------------------------------------------------------------------------------
 
 PyObject* repr(const Region& r) {
-    return checked(
-        PyUnicode_FromFormat("Region(x=%d, y=%d, width=%d, height=%d)", r.x, r.y, r.width, r.height));
+    return (AsciiText() << "Region(x=" << r.x << ", y=" << r.y << ", width=" << r.width
+                        << ", height=" << r.height << ")")
+        .result();
 }
 
 // A point given as a strict pair of ints or as an Offset. Why a tuple was refused does not

@@ -19,7 +19,7 @@ Signature contains_point_sig{"Size.contains_point()", 1, {"point"}};
 Signature clamp_offset_sig{"Size.clamp_offset()", 1, {"offset"}};
 
 PyObject* repr(const Size& s) {
-    return checked(PyUnicode_FromFormat("Size(width=%d, height=%d)", s.width, s.height));
+    return (AsciiText() << "Size(width=" << s.width << ", height=" << s.height << ")").result();
 }
 Range line_range(const Size& s) { return {0, s.height}; }
 IntPair as_tuple(const Size& s) { return {s.width, s.height}; }

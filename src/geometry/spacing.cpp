@@ -18,19 +18,18 @@ Signature all_sig{"Spacing.all()", 1, {"amount"}};
 Signature grow_maximum_sig{"Spacing.grow_maximum()", 1, {"other"}};
 
 PyObject* repr(const Spacing& s) {
-    return checked(PyUnicode_FromFormat("Spacing(top=%d, right=%d, bottom=%d, left=%d)", s.top,
-                                        s.right, s.bottom, s.left));
+    return (AsciiText() << "Spacing(top=" << s.top << ", right=" << s.right << ", bottom=" << s.bottom
+                        << ", left=" << s.left << ")")
+        .result();
 }
 
 PyObject* css(const Spacing& s) {
-    switch (sp::css_values(s)) {
-        case 1:
-            return checked(PyUnicode_FromFormat("%d", s.top));
-        case 2:
-            return checked(PyUnicode_FromFormat("%d %d", s.top, s.right));
-        default:
-            return checked(PyUnicode_FromFormat("%d %d %d %d", s.top, s.right, s.bottom, s.left));
-    }
+    AsciiText text;
+    text << s.top;
+    int values = sp::css_values(s);
+    if (values >= 2) text << " " << s.right;
+    if (values == 4) text << " " << s.bottom << " " << s.left;
+    return text.result();
 }
 
 IntPair top_left(const Spacing& s) { return {s.left, s.top}; }
