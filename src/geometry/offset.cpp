@@ -58,6 +58,11 @@ PyObject* additive(PyObject* left, PyObject* right) noexcept {
 
 // o * v tries, in order: an int, a float, a pair of ints, a pair of floats, a Size.
 bool scaled(const Offset& o, PyObject* v, Offset& out) {
+    if (PyFloat_CheckExact(v)) {  // the int attempt would refuse it without running any code
+        double f = PyFloat_AS_DOUBLE(v);
+        out = op::scale(o, f, f);
+        return true;
+    }
     int32_t n;
     if (to_coordinate<Mode::Quiet>(v, n)) {
         out = op::scale(o, n, n);

@@ -46,16 +46,19 @@ PyObject* as_tuple(const Spacing& s) {
 }
 
 // The right operand of + and -: a strict 4-tuple of ints or a Spacing.
+// A Spacing is never a tuple, so testing for one first gives the same answers, sooner.
 bool spacing_operand(PyObject* obj, Spacing& out) {
+    if (is_instance<Spacing>(obj)) {
+        out = value_of<Spacing>(obj);
+        return true;
+    }
     int32_t quad[4];
     if (strict_tuple<Mode::Quiet>(obj, quad)) {
         out = from_fields<Spacing>(quad);
         return true;
     }
     forget_error();
-    if (!is_instance<Spacing>(obj)) return false;
-    out = value_of<Spacing>(obj);
-    return true;
+    return false;
 }
 
 template <Spacing (*Formula)(Spacing, Spacing)>
