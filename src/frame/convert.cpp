@@ -183,8 +183,4 @@ PyObject* range_result(long start, long stop) {
     return PyObject_Vectorcall(reinterpret_cast<PyObject*>(&PyRange_Type), args, 3, nullptr);
 }
 
-PyObject* str_result(std::string_view text) {
-    return checked(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
-}
-
 }  // namespace ks

@@ -137,8 +137,6 @@ inline PyObject* int_result(long value) { return checked(PyLong_FromLong(value))
 inline PyObject* float_result(double value) { return checked(PyFloat_FromDouble(value)); }
 inline PyObject* bool_result(bool value) { return Py_NewRef(value ? Py_True : Py_False); }
 PyObject* range_result(long start, long stop);
-PyObject* str_result(std::string_view text);
-
 // Short ASCII text (reprs, CSS values) assembled on the stack and made into a str at once,
 // without PyUnicode_FromFormat's format parsing and resizing.
 class AsciiText {
