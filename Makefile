@@ -101,3 +101,65 @@ bench-callgrind: bench-install
 	@test -n "$(OP)" || { echo "usage: make bench-callgrind OP=<operation>  (list: $(VPY) benchmarks/callgrind.py --list)"; exit 1; }
 	@command -v valgrind >/dev/null || { echo "valgrind is needed (apt-get install valgrind)"; exit 1; }
 	$(VPY) benchmarks/callgrind.py "$(OP)" $(CALLGRIND_ARGS)
+
+# --- Coverage-guided fuzzing -------------------------------------------------------------------
+# `make fuzz-guided` builds the module with clang's libFuzzer instrumentation, ASan and UBSan into
+# $(GUIDED_BUILD), installs atheris into the virtual environment and lets libFuzzer drive
+# tests/fuzz_guided.py for FUZZ_SECONDS seconds: each input is decoded into calls that run on the
+# extension and on its plain-Python twin, and any difference, crash or sanitizer report stops the
+# run with the input saved under build/fuzz-guided/ (`python tests/guided.py FILE` shows it). As in
+# `make sanitize` the interpreter is not instrumented and the runtime is preloaded: here atheris's
+# ASan runtime with libFuzzer inside, which receives the module's coverage counters.
+# New inputs go to build/fuzz-guided/corpus; the calls of tests/fuzz_corpus seed the run, and the
+# suite replays that corpus. `make fuzz-guided-corpus` minimises both into tests/fuzz_corpus
+# (libFuzzer's -merge=1). `make fuzz-guided-coverage` replays a corpus (GUIDED_COVER, by default
+# the calls of the repository's) and prints libFuzzer's cov:/ft: figures and the share of src/
+# edges it reaches.
+# GUIDED_ARGS passes more libFuzzer options (for example GUIDED_ARGS=-fork=4).
+GUIDED_BUILD ?= build/fuzz-guided-$(PYVER)
+GUIDED_DIR = build/fuzz-guided
+GUIDED_CORPUS = tests/fuzz_corpus
+GUIDED_COVER ?= $(GUIDED_DIR)/seeds
+FUZZ_SECONDS ?= 60
+GUIDED_ARGS ?=
+ATHERIS ?= atheris>=3.1
+GUIDED_ENV = PYTHONPATH=$(abspath $(GUIDED_BUILD)) KS_FUZZ_BUILD=$(abspath $(GUIDED_BUILD)) \
+	LD_PRELOAD="$$($(VPY) -c 'import atheris; print(atheris.path())')/asan_with_fuzzer.so" \
+	PYTHONMALLOC=malloc ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+GUIDED_RUN = $(GUIDED_ENV) $(VPY) tests/fuzz_guided.py -max_len=512 -timeout=30 \
+	-rss_limit_mb=4096 -artifact_prefix=$(abspath $(GUIDED_DIR))/
+
+.PHONY: fuzz-guided-build fuzz-guided-seeds fuzz-guided fuzz-guided-corpus fuzz-guided-coverage
+
+fuzz-guided-build: | check-python
+	scripts/ensure-clang.sh
+	CXX=clang++-19 cmake -S . -B $(GUIDED_BUILD) -DPython_EXECUTABLE=$(PYTHON) \
+		-DCMAKE_BUILD_TYPE=Release -DKS_WERROR=ON -DKS_FUZZ=ON >/dev/null
+	cmake --build $(GUIDED_BUILD) -j4
+	$(VPY) -m pip install --quiet "$(ATHERIS)"
+
+# The repository's corpus holds few files of many calls each; the fuzzer starts from its calls.
+fuzz-guided-seeds: install
+	@rm -rf $(GUIDED_DIR)/seeds && mkdir -p $(GUIDED_DIR)/corpus
+	$(VPY) tests/guided.py split $(GUIDED_DIR)/seeds $(GUIDED_CORPUS)
+
+fuzz-guided: install fuzz-guided-build fuzz-guided-seeds
+	$(GUIDED_RUN) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(GUIDED_ARGS) \
+		$(GUIDED_DIR)/corpus $(GUIDED_DIR)/seeds
+
+# Every call of both corpora as an input of its own, the fewest of them that keep every
+# feature (-merge=1), packed back into the repository's few files.
+fuzz-guided-corpus: install fuzz-guided-build
+	@rm -rf $(GUIDED_DIR)/calls $(GUIDED_DIR)/merged && mkdir -p $(GUIDED_DIR)/merged $(GUIDED_DIR)/corpus
+	$(VPY) tests/guided.py split $(GUIDED_DIR)/calls $(GUIDED_CORPUS) $(GUIDED_DIR)/corpus
+	$(GUIDED_RUN) -merge=1 $(GUIDED_DIR)/merged $(GUIDED_DIR)/calls > $(GUIDED_DIR)/merge.log 2>&1 \
+		|| { tail -n 30 $(GUIDED_DIR)/merge.log; exit 1; }
+	@grep -E '^MERGE-OUTER: [0-9]+ new files' $(GUIDED_DIR)/merge.log
+	rm -rf $(GUIDED_CORPUS) && $(VPY) tests/guided.py pack $(GUIDED_CORPUS) $(GUIDED_DIR)/merged
+	@echo "$(GUIDED_CORPUS): $$(ls $(GUIDED_CORPUS) | wc -l) files"
+
+fuzz-guided-coverage: install fuzz-guided-build fuzz-guided-seeds
+	@$(GUIDED_RUN) -runs=0 -print_coverage=1 $(GUIDED_COVER) > $(GUIDED_DIR)/coverage.log 2>&1 \
+		|| { tail -n 30 $(GUIDED_DIR)/coverage.log; exit 1; }
+	@grep -E '^#[0-9]+ +DONE' $(GUIDED_DIR)/coverage.log
+	@scripts/fuzz-coverage.py src < $(GUIDED_DIR)/coverage.log

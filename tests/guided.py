@@ -1,0 +1,349 @@
+"""Bytes to calls: the decoder of the coverage-guided fuzzer, and the check it runs.
+
+`decode(data)` reads a byte string as a sequence of calls over every member of the four classes
+(constructors, methods, class methods, properties and the protocol operations), with arguments
+drawn from plain values, edge values and the hostile objects of tests/hostile.py and
+tests/test_differential.py. Each call is Python source text, so a failure shows it as it is.
+Every byte string decodes to something: a read past the end gives zeros. Each call has its own
+length-prefixed stretch of the input (see `frames`), so calls join into one input and split
+apart again exactly: the corpus in the repository is the minimal set of single calls that
+libFuzzer kept, packed into a few files.
+
+`check(data)` runs each call against the extension and against the plain-Python twin
+(tests/twin.py) and raises `Difference` unless both give the same result (value and type), or
+the same exception (type, message and cause), with the same calls on the argument helpers.
+
+`make fuzz-guided` drives `check` with libFuzzer through atheris (tests/fuzz_guided.py); the
+suite replays the corpus in tests/fuzz_corpus/ (tests/test_guided_corpus.py). To see what a file
+decodes to and what both sides do with it:
+    PYTHONPATH=build/dev python tests/guided.py FILE...
+"""
+
+import hashlib
+import os
+import struct
+import sys
+
+import hostile
+import test_differential as diff
+from member_calls import REGISTRATION, kind_of, parameters
+
+MAX_CALLS = 64
+MAX_DEPTH = 2
+MAX_ITEMS = 5
+
+
+class Reader:
+    """The input, consumed from the front; zeros once it is used up."""
+
+    def __init__(self, data):
+        self.data = data
+        self.position = 0
+
+    def take(self, n):
+        chunk = self.data[self.position:self.position + n]
+        self.position += n
+        return chunk + bytes(n - len(chunk))
+
+    def byte(self):
+        return self.take(1)[0]
+
+    def below(self, n):
+        return self.byte() % n
+
+    def pick(self, options):
+        return options[self.below(len(options))]
+
+    def signed(self, size):
+        # Little-endian and unaltered, so that libFuzzer can copy the operands of the
+        # extension's comparisons straight into the input.
+        return int.from_bytes(self.take(size), "little", signed=True)
+
+    def double(self):
+        return struct.unpack("<d", self.take(8))[0]
+
+
+# --- values ------------------------------------------------------------------------------------
+
+EDGE_COORDS = [str(v) for v in diff.EDGE_COORDS]
+BIG_INTS = [str(v) for v in diff.BIG_INTS]
+EDGE_FLOATS = [diff.float_source(v) for v in diff.EDGE_FLOATS]
+TEXTS = [repr(t) for t in diff.TEXTS] + [f"Text({t!r})" for t in ("inflect", "none", "x")]
+ODDITIES = ["None", "b''", "b'inflect'", "NotImplemented", "slice(0, 2)", "object()", "1j",
+            "[]", "()", "{}"]
+EXCEPTIONS = ['ValueError("bad value")', 'TypeError("bad type")', 'LookupError("lookup")',
+              'OverflowError("too big")', 'IndexError("index")', 'Boom("boom")',
+              'BoomBase("boom base")', 'StopIteration()']
+HOSTILE = ["RaisingIndex()", "RaisingIndex(BoomBase)", "RaisingIndex(unprintable_type_error)",
+           "RaisingFloat()", "RaisingBool()", "OddBool()", "RaisingEq()", "RaisingIter()",
+           "BadIter()", "NoTruth()", "ModuleRaises()", "Unprintable()", "NUMPY_TRUE",
+           "NUMPY_FALSE", "NUMPY_RAISING", "NUMPY_ODD", "NUMPY_NO_BOOL", "FakeNumpyTrue()",
+           "FakeNumpyFalse()", "FakeNumpyNoTruth()"]
+CLASS_NAMES = tuple(REGISTRATION)
+
+
+def coordinate(r):
+    form = r.below(4)
+    if form == 0:
+        return r.pick(EDGE_COORDS)
+    if form == 1:
+        return str(r.signed(4))
+    return str(r.below(29) - 4)  # the few cells where the geometry's cases meet
+
+
+def instance(r, cls=None):
+    cls = cls or r.pick(CLASS_NAMES)
+    return f"{cls}({', '.join(coordinate(r) for _ in diff.FIELDS[cls])})"
+
+
+def integer(r):
+    form = r.below(3)
+    if form == 0:
+        return r.pick(BIG_INTS)
+    if form == 1:
+        return str(r.signed(8))
+    return coordinate(r)
+
+
+def floating(r):
+    return r.pick(EDGE_FLOATS) if r.below(2) else diff.float_source(r.double())
+
+
+def items(r, depth):
+    return [value(r, depth + 1) for _ in range(r.below(MAX_ITEMS + 1))]
+
+
+def container(r, depth):
+    form = r.below(9)
+    parts = items(r, depth)
+    listed = diff.list_source(parts)
+    if form == 8:
+        return f"range({coordinate(r)}, {coordinate(r)})"
+    return [diff.tuple_source(parts), listed, f"Pair({diff.tuple_source(parts)})",
+            f"LyingTuple({diff.tuple_source(parts)})", f"counted({listed})", f"Once({listed})",
+            f"Failing({listed})", f"GetItemOnly({listed}, {r.below(7) - 1})"][form]
+
+
+def wrapper(r, depth):
+    """A hostile object around another value."""
+    inner = value(r, depth + 1)
+    form = r.below(9)
+    if form == 0:
+        return f"Idx({r.pick(EXCEPTIONS)})"
+    if form == 1:
+        return f"counted([{coordinate(r)}, {r.pick(EXCEPTIONS)}])"
+    return [f"Idx({inner})", f"Index({inner})", f"Flt({inner})", f"Float({inner})",
+            f"Num({integer(r)}, {floating(r)})", f"EqAs({inner})", f"OddEq({inner})",
+            ][form - 2]
+
+
+def value(r, depth=0):
+    """Any argument: mostly a value of a kind some parameter takes, sometimes a hostile one."""
+    leaf = depth >= MAX_DEPTH
+    form = r.below(12 if leaf else 16)
+    if form < 3:
+        return coordinate(r)
+    return [
+        None, None, None,
+        lambda: integer(r),
+        lambda: floating(r),
+        lambda: r.pick(["True", "False"]),
+        lambda: r.pick(TEXTS),
+        lambda: r.pick(ODDITIES),
+        lambda: instance(r),
+        lambda: instance(r),
+        lambda: r.pick(HOSTILE),
+        # An int subclass, or a never-ending iterator of coordinates (hostile.Endless yields
+        # forever, so it only ever yields what no consumer accepts for long).
+        lambda: f"IntSub({coordinate(r)})" if r.below(2) else f"Endless({coordinate(r)})",
+        lambda: container(r, depth),
+        lambda: container(r, depth),
+        lambda: wrapper(r, depth),
+        lambda: f"endless({value(r, depth + 1)})",
+    ][form]()
+
+
+# --- calls -------------------------------------------------------------------------------------
+
+UNKNOWN_KEYWORDS = diff.UNKNOWN_NAMES
+KEYWORD_STYLES = ("plain", "plain", "joined", "text")
+
+
+def arguments(r, member):
+    """An argument list for a member: positional values, then a few keywords (its own
+    parameters or unknown ones), each name given at most once."""
+    positional, _, keyword_only = parameters(member)
+    parts = [value(r) for _ in range(r.below(len(positional) + 2))]
+    names = positional + keyword_only + UNKNOWN_KEYWORDS
+    used = set()
+    for _ in range(r.below(3)):
+        name = r.pick(names)
+        style = r.pick(KEYWORD_STYLES)
+        if name not in used:
+            used.add(name)
+            parts.append(diff.keyword_source(name, value(r), style))
+    return ", ".join(parts)
+
+
+# The protocol operations, as templates: {r} the receiver, {a} another value.
+PROTOCOL = ["repr({r})", "str({r})", "hash({r})", "bool({r})", "len({r})", "-{r}",
+            "list({r})", "[*{r}]", "list(reversed({r}))", "{r}[{a}]", "{a} in {r}",
+            "{r} == {a}", "{r} != {a}", "{a} == {r}", "{a} != {r}", "{r} < {a}", "{r} >= {a}",
+            "{r} + {a}", "{r} - {a}", "{r} * {a}", "{a} + {r}", "{a} - {r}", "{a} * {r}",
+            "setattr({r}, {n}, {a})", "delattr({r}, {n})"]
+MEMBERS = [f"{cls}.{name}" for cls, m in REGISTRATION.items()
+           for name in m.properties + m.methods + m.class_methods + ("__new__",)]
+
+
+def member_call(r, member):
+    cls, name = member.split(".")
+    kind = kind_of(member)
+    if kind == "properties":
+        return f"{instance(r, cls)}.{name}"
+    if name == "__new__":
+        args = arguments(r, member)
+        if r.below(2):
+            return f"{cls}({args})"
+        return f"{cls}.__new__({cls}{', ' + args if args else ''})"
+    if kind == "class_methods":
+        on = cls if r.below(4) else instance(r, cls)
+        return f"{on}.{name}({arguments(r, member)})"
+    return f"{instance(r, cls)}.{name}({arguments(r, member)})"
+
+
+def protocol_call(r):
+    template = r.pick(PROTOCOL)
+    cls = r.pick(CLASS_NAMES)
+    names = diff.FIELDS[cls] + ("area", "extra")
+    return template.format(r=instance(r, cls), a=value(r), n=repr(r.pick(names)))
+
+
+def call(r):
+    return protocol_call(r) if r.below(3) == 0 else member_call(r, r.pick(MEMBERS))
+
+
+def frames(data):
+    """The input cut into calls: each is a length byte and that many bytes (zeros where the
+    input ends early), so a change inside one call leaves the others alone, and inputs join
+    and split exactly."""
+    frames, position = [], 0
+    while True:
+        size = data[position] if position < len(data) else 0
+        body = data[position + 1:position + 1 + size]
+        frames.append(bytes([size]) + body + bytes(size - len(body)))
+        position += 1 + size
+        if position >= len(data) or len(frames) == MAX_CALLS:
+            return frames
+
+
+def decode(data):
+    """The calls a byte string stands for (at least one)."""
+    return [call(Reader(frame[1:])) for frame in frames(data)]
+
+
+# --- running both sides ------------------------------------------------------------------------
+
+HOSTILE_NAMES = {name: getattr(hostile, name) for name in dir(hostile) if not name.startswith("_")}
+NAMESPACES = {side: {**HOSTILE_NAMES, **names} for side, names in diff.NAMESPACES.items()}
+
+
+def text_of(exc):
+    try:
+        return str(exc)
+    except Exception as error:  # a hostile message: compare what str() raised instead
+        return f"<str() raised {type(error).__qualname__}>"
+
+
+def describe_error(exc):
+    cause = exc.__cause__
+    return (type(exc).__qualname__, text_of(exc),
+            None if cause is None else (type(cause).__qualname__, text_of(cause)))
+
+
+def outcome(code, side):
+    diff.EVENTS.clear()
+    try:
+        result = ("returns", diff.describe(eval(code, dict(NAMESPACES[side])), side))
+    except (KeyboardInterrupt, SystemExit):
+        raise
+    except BaseException as exc:  # the twin's InternalFailure is a BaseException
+        result = ("raises", describe_error(exc))
+    return result + (tuple(diff.EVENTS),)
+
+
+class Difference(AssertionError):
+    pass
+
+
+def compare(source):
+    """Both outcomes of one call: {"extension": ..., "twin": ...}."""
+    code = compile(source, "<guided>", "eval")
+    return {side: outcome(code, side) for side in diff.SIDES}
+
+
+def check(data):
+    for source in decode(data):
+        got = compare(source)
+        if got["extension"] != got["twin"]:
+            raise Difference(
+                "the extension and the twin differ for\n"
+                f"    {source}\n"
+                f"  extension: {diff.show(got['extension'])}\n"
+                f"  twin:      {diff.show(got['twin'])}")
+
+
+# --- the corpus in the repository -------------------------------------------------------------
+
+
+def split(paths, out):
+    """Every call of the inputs as an input of its own, in directory `out` (named by content)."""
+    os.makedirs(out, exist_ok=True)
+    for path in paths:
+        with open(path, "rb") as f:
+            for frame in frames(f.read()):
+                with open(os.path.join(out, hashlib.sha1(frame).hexdigest()), "wb") as g:
+                    g.write(frame)
+
+
+def pack(paths, out):
+    """Single calls joined into as few inputs as MAX_CALLS allows, in directory `out`."""
+    calls = sorted({open(p, "rb").read() for p in paths}, key=lambda c: (len(c), c))
+    os.makedirs(out, exist_ok=True)
+    for start in range(0, len(calls), MAX_CALLS):
+        bundle = b"".join(calls[start:start + MAX_CALLS])
+        with open(os.path.join(out, hashlib.sha1(bundle).hexdigest()[:16]), "wb") as f:
+            f.write(bundle)
+
+
+def files_in(paths):
+    return [os.path.join(p, n) for p in paths for n in sorted(os.listdir(p))] \
+        if all(os.path.isdir(p) for p in paths) else paths
+
+
+def show(paths):
+    for path in paths:
+        with open(path, "rb") as f:
+            data = f.read()
+        print(f"{path}:")
+        for source in decode(data):
+            got = compare(source)
+            mark = "  " if got["extension"] == got["twin"] else "!!"
+            print(f"{mark} {source}")
+            for side, result in got.items():
+                print(f"     {side:>9}: {diff.show(result)}")
+
+
+USAGE = """usage: guided.py FILE...              the calls of each input and both outcomes
+       guided.py split OUT DIR...       every call of the inputs in DIR... as a file in OUT
+       guided.py pack OUT DIR...        the single calls in DIR... joined into few files in OUT"""
+
+if __name__ == "__main__":
+    match sys.argv[1:]:
+        case ["split", out, *dirs] if dirs:
+            split(files_in(dirs), out)
+        case ["pack", out, *dirs] if dirs:
+            pack(files_in(dirs), out)
+        case [_, *_] as paths:
+            show(files_in(paths))
+        case _:
+            sys.exit(USAGE)
