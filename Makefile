@@ -161,5 +161,5 @@ fuzz-guided-corpus: install fuzz-guided-build
 fuzz-guided-coverage: install fuzz-guided-build fuzz-guided-seeds
 	@$(GUIDED_RUN) -runs=0 -print_coverage=1 $(GUIDED_COVER) > $(GUIDED_DIR)/coverage.log 2>&1 \
 		|| { tail -n 30 $(GUIDED_DIR)/coverage.log; exit 1; }
-	@grep -E '^#[0-9]+ +DONE' $(GUIDED_DIR)/coverage.log
+	@grep -E '^#[0-9]+[[:space:]]+DONE' $(GUIDED_DIR)/coverage.log
 	@scripts/fuzz-coverage.py src < $(GUIDED_DIR)/coverage.log

@@ -163,6 +163,89 @@ def value(r, depth=0):
     ][form]()
 
 
+# Values of the kind a parameter takes, three times in four: hostile ones stop a call early, so
+# the deep paths of a member need arguments that get past its first checks.
+
+
+def shaped(r, parts):
+    """The same items as a tuple, a list, a tuple subclass or an iterator."""
+    listed = diff.list_source(parts)
+    return r.pick([diff.tuple_source(parts), listed, f"Pair({diff.tuple_source(parts)})",
+                   f"counted({listed})"])
+
+
+def coordinates(r, n):
+    return shaped(r, [coordinate(r) for _ in range(n)])
+
+
+def pair(r):
+    return r.pick([
+        lambda: coordinates(r, 2), lambda: coordinates(r, 2), lambda: instance(r, "Offset"),
+        lambda: instance(r, "Size"), lambda: f"range({coordinate(r)}, {coordinate(r)} + 2)",
+        lambda: coordinates(r, r.below(4))])()
+
+
+def quad(r):
+    return r.pick([
+        lambda: coordinates(r, 4), lambda: coordinates(r, 4), lambda: instance(r, "Spacing"),
+        lambda: instance(r, "Region"), lambda: coordinates(r, r.below(3) + 3)])()
+
+
+GOOD = {
+    "coord": lambda r: r.pick([coordinate, coordinate, integer,
+                               lambda r: f"Idx({coordinate(r)})",
+                               lambda r: r.pick(["True", "False"])])(r),
+    "float": lambda r: r.pick([floating, floating, coordinate,
+                               lambda r: f"Flt({floating(r)})",
+                               lambda r: f"Idx({coordinate(r)})"])(r),
+    "bool": lambda r: r.pick(["True", "False", "True", "False", "NUMPY_TRUE", "NUMPY_FALSE",
+                              "FakeNumpyTrue()", "FakeNumpyFalse()", "FakeNumpyNoTruth()"]),
+    "text": lambda r: r.pick(TEXTS),
+    "pair": pair,
+    "quad": quad,
+    "offset": lambda r: instance(r, "Offset"),
+    "region": lambda r: instance(r, "Region"),
+    "spacing": lambda r: instance(r, "Spacing"),
+    "spacing?": lambda r: "None" if r.below(2) else instance(r, "Spacing"),
+    "regions": lambda r: shaped(r, [instance(r, "Region") if r.below(4) else value(r, 1)
+                                    for _ in range(r.below(5))]),
+    "pad": lambda r: r.pick([coordinate, lambda r: coordinates(r, r.pick([1, 2, 4])),
+                             lambda r: coordinates(r, r.below(6)),
+                             lambda r: instance(r, "Spacing")])(r),
+    "index": lambda r: r.pick([lambda r: str(r.below(13) - 6), integer,
+                               lambda r: f"Idx({r.below(13) - 6})",
+                               lambda r: r.pick(["True", "False"])])(r),
+    "operand": lambda r: r.pick([pair, quad, instance, lambda r: container(r, 0)])(r),
+    "factor": lambda r: r.pick([coordinate, floating, integer, pair,
+                                lambda r: instance(r, "Size"),
+                                lambda r: diff.tuple_source([floating(r), floating(r)]),
+                                lambda r: diff.tuple_source([floating(r), coordinate(r)])])(r),
+}
+
+
+def argument(r, kind):
+    return GOOD[kind](r) if kind in GOOD and r.below(4) else value(r)
+
+
+# The kind of each parameter by its name, where the name alone does not tell the member's own.
+KINDS = {"factor": "float", "destination": "offset", "point": "pair", "offset": "pair",
+         "size": "pair", "margin": "quad", "other": "region", "region": "region",
+         "window_region": "region", "container": "region", "regions": "regions", "pad": "pad",
+         "top": "bool", "constrain_x": "text", "constrain_y": "text"}
+MEMBER_KINDS = {
+    "Offset.get_distance_to": {"other": "offset"},
+    "Size.clamp_offset": {"offset": "offset"},
+    "Spacing.grow_maximum": {"other": "spacing"},
+    "Region.translate_inside": {"x_axis": "bool", "y_axis": "bool"},
+    "Region.inflect": {"margin": "spacing?"},
+    "Region.constrain": {"margin": "spacing"},
+}
+
+
+def kind_of_parameter(member, name):
+    return MEMBER_KINDS.get(member, {}).get(name) or KINDS.get(name, "coord")
+
+
 # --- calls -------------------------------------------------------------------------------------
 
 UNKNOWN_KEYWORDS = diff.UNKNOWN_NAMES
@@ -173,7 +256,8 @@ def arguments(r, member):
     """An argument list for a member: positional values, then a few keywords (its own
     parameters or unknown ones), each name given at most once."""
     positional, _, keyword_only = parameters(member)
-    parts = [value(r) for _ in range(r.below(len(positional) + 2))]
+    parts = [argument(r, kind_of_parameter(member, positional[i]) if i < len(positional) else "any")
+             for i in range(r.below(len(positional) + 2))]
     names = positional + keyword_only + UNKNOWN_KEYWORDS
     used = set()
     for _ in range(r.below(3)):
@@ -181,16 +265,21 @@ def arguments(r, member):
         style = r.pick(KEYWORD_STYLES)
         if name not in used:
             used.add(name)
-            parts.append(diff.keyword_source(name, value(r), style))
+            given = argument(r, kind_of_parameter(member, name))
+            parts.append(diff.keyword_source(name, given, style))
     return ", ".join(parts)
 
 
-# The protocol operations, as templates: {r} the receiver, {a} another value.
-PROTOCOL = ["repr({r})", "str({r})", "hash({r})", "bool({r})", "len({r})", "-{r}",
-            "list({r})", "[*{r}]", "list(reversed({r}))", "{r}[{a}]", "{a} in {r}",
-            "{r} == {a}", "{r} != {a}", "{a} == {r}", "{a} != {r}", "{r} < {a}", "{r} >= {a}",
-            "{r} + {a}", "{r} - {a}", "{r} * {a}", "{a} + {r}", "{a} - {r}", "{a} * {r}",
-            "setattr({r}, {n}, {a})", "delattr({r}, {n})"]
+# The protocol operations, as templates ({r} the receiver, {a} another value, {n} an attribute
+# name), with the kind of {a}.
+PROTOCOL = [("repr({r})", None), ("str({r})", None), ("hash({r})", None), ("bool({r})", None),
+            ("len({r})", None), ("-{r}", None), ("list({r})", None), ("[*{r}]", None),
+            ("list(reversed({r}))", None), ("{r}[{a}]", "index"), ("{a} in {r}", "operand"),
+            ("{r} == {a}", "operand"), ("{r} != {a}", "operand"), ("{a} == {r}", "operand"),
+            ("{a} != {r}", "operand"), ("{r} < {a}", "operand"), ("{r} >= {a}", "operand"),
+            ("{r} + {a}", "operand"), ("{r} - {a}", "operand"), ("{r} * {a}", "factor"),
+            ("{a} + {r}", "operand"), ("{a} - {r}", "operand"), ("{a} * {r}", "factor"),
+            ("setattr({r}, {n}, {a})", "any"), ("delattr({r}, {n})", None)]
 MEMBERS = [f"{cls}.{name}" for cls, m in REGISTRATION.items()
            for name in m.properties + m.methods + m.class_methods + ("__new__",)]
 
@@ -212,10 +301,12 @@ def member_call(r, member):
 
 
 def protocol_call(r):
-    template = r.pick(PROTOCOL)
+    template, kind = r.pick(PROTOCOL)
     cls = r.pick(CLASS_NAMES)
+    receiver = instance(r, cls)
+    other = argument(r, kind) if kind else ""
     names = diff.FIELDS[cls] + ("area", "extra")
-    return template.format(r=instance(r, cls), a=value(r), n=repr(r.pick(names)))
+    return template.format(r=receiver, a=other, n=repr(r.pick(names)))
 
 
 def call(r):
