@@ -23,6 +23,7 @@ import hashlib
 import os
 import struct
 import sys
+import warnings
 
 import hostile
 import test_differential as diff
@@ -352,14 +353,19 @@ def describe_error(exc):
 
 
 def outcome(code, side):
+    """What a call did: returned or raised, what, the calls on the argument helpers and the
+    warnings it gave (an __index__ returning an int subclass, for one)."""
     diff.EVENTS.clear()
-    try:
-        result = ("returns", diff.describe(eval(code, dict(NAMESPACES[side])), side))
-    except (KeyboardInterrupt, SystemExit):
-        raise
-    except BaseException as exc:  # the twin's InternalFailure is a BaseException
-        result = ("raises", describe_error(exc))
-    return result + (tuple(diff.EVENTS),)
+    with warnings.catch_warnings(record=True) as given:
+        warnings.simplefilter("always")
+        try:
+            result = ("returns", diff.describe(eval(code, dict(NAMESPACES[side])), side))
+        except (KeyboardInterrupt, SystemExit):
+            raise
+        except BaseException as exc:  # the twin's InternalFailure is a BaseException
+            result = ("raises", describe_error(exc))
+    events = tuple(diff.EVENTS) + tuple(f"{w.category.__name__}: {w.message}" for w in given)
+    return result + (events,)
 
 
 class Difference(AssertionError):
