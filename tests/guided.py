@@ -19,6 +19,7 @@ decodes to and what both sides do with it:
     PYTHONPATH=build/dev python tests/guided.py FILE...
 """
 
+import ctypes
 import hashlib
 import os
 import struct
@@ -74,7 +75,7 @@ ODDITIES = ["None", "b''", "b'inflect'", "NotImplemented", "slice(0, 2)", "objec
             "[]", "()", "{}"]
 EXCEPTIONS = ['ValueError("bad value")', 'TypeError("bad type")', 'LookupError("lookup")',
               'OverflowError("too big")', 'IndexError("index")', 'Boom("boom")',
-              'BoomBase("boom base")', 'StopIteration()']
+              'BoomBase("boom base")', 'StopIteration()', 'InternalFailure("from python")']
 HOSTILE = ["RaisingIndex()", "RaisingIndex(BoomBase)", "RaisingIndex(unprintable_type_error)",
            "RaisingFloat()", "RaisingBool()", "OddBool()", "RaisingEq()", "RaisingIter()",
            "BadIter()", "NoTruth()", "ModuleRaises()", "Unprintable()", "NUMPY_TRUE",
@@ -335,8 +336,25 @@ def decode(data):
 
 # --- running both sides ------------------------------------------------------------------------
 
+def extension_internal_failure():
+    """The extension's InternalFailure class, which it creates when it first needs it: an
+    invalid operation code handed straight to a comparison slot makes it raise one."""
+    get_slot = ctypes.pythonapi.PyType_GetSlot
+    get_slot.restype = ctypes.c_void_p
+    get_slot.argtypes = [ctypes.py_object, ctypes.c_int]
+    compare = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.py_object, ctypes.py_object,
+                                ctypes.c_int)(get_slot(diff.ext.Offset, 67))  # Py_tp_richcompare
+    try:
+        compare(diff.ext.Offset(), diff.ext.Offset(), 6)
+    except BaseException as failure:
+        return type(failure)
+    raise AssertionError("an invalid comparison code was accepted")
+
+
 HOSTILE_NAMES = {name: getattr(hostile, name) for name in dir(hostile) if not name.startswith("_")}
-NAMESPACES = {side: {**HOSTILE_NAMES, **names} for side, names in diff.NAMESPACES.items()}
+INTERNAL_FAILURE = {"extension": extension_internal_failure(), "twin": diff.twin.InternalFailure}
+NAMESPACES = {side: {**HOSTILE_NAMES, **names, "InternalFailure": INTERNAL_FAILURE[side]}
+              for side, names in diff.NAMESPACES.items()}
 
 
 def text_of(exc):
