@@ -84,18 +84,31 @@ HOSTILE = ["RaisingIndex()", "RaisingIndex(BoomBase)", "RaisingIndex(unprintable
 CLASS_NAMES = tuple(REGISTRATION)
 
 
+def cell(r):
+    """One of the few cells of a small layout, where the geometry's cases (touching,
+    overlapping, flipping, confining) meet."""
+    return str(r.below(17) - 4)
+
+
 def coordinate(r):
     form = r.below(4)
     if form == 0:
         return r.pick(EDGE_COORDS)
     if form == 1:
         return str(r.signed(4))
-    return str(r.below(29) - 4)  # the few cells where the geometry's cases meet
+    return cell(r)
+
+
+def fields(r, n):
+    """n coordinates: half the time all cells, so that the edges of the instances in one call
+    line up as often as they can meet."""
+    field = cell if r.below(2) else coordinate
+    return [field(r) for _ in range(n)]
 
 
 def instance(r, cls=None):
     cls = cls or r.pick(CLASS_NAMES)
-    return f"{cls}({', '.join(coordinate(r) for _ in diff.FIELDS[cls])})"
+    return f"{cls}({', '.join(fields(r, len(diff.FIELDS[cls])))})"
 
 
 def integer(r):
@@ -177,7 +190,7 @@ def shaped(r, parts):
 
 
 def coordinates(r, n):
-    return shaped(r, [coordinate(r) for _ in range(n)])
+    return shaped(r, fields(r, n))
 
 
 def pair(r):
