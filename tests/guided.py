@@ -268,20 +268,25 @@ KEYWORD_STYLES = ("plain", "plain", "joined", "text")
 
 
 def arguments(r, member):
-    """An argument list for a member: positional values, then a few keywords (its own
-    parameters or unknown ones), each name given at most once."""
-    positional, _, keyword_only = parameters(member)
+    """An argument list for a member. Three times in four it is well-formed: the first few
+    parameters by position, every other required one and some optional ones by keyword.
+    Otherwise any number of positional values, then a few keywords (its own parameters or
+    unknown ones), each name given at most once."""
+    positional, required, keyword_only = parameters(member)
+    if r.below(4):
+        count = r.below(len(positional) + 1)
+        keywords = [name for i, name in enumerate(positional[count:], count)
+                    if i < required or r.below(2)]
+        keywords += [name for name in keyword_only if r.below(2)]
+    else:
+        count = r.below(len(positional) + 2)
+        keywords = list(dict.fromkeys(r.pick(positional + keyword_only + UNKNOWN_KEYWORDS)
+                                      for _ in range(r.below(3))))
     parts = [argument(r, kind_of_parameter(member, positional[i]) if i < len(positional) else "any")
-             for i in range(r.below(len(positional) + 2))]
-    names = positional + keyword_only + UNKNOWN_KEYWORDS
-    used = set()
-    for _ in range(r.below(3)):
-        name = r.pick(names)
+             for i in range(count)]
+    for name in keywords:
         style = r.pick(KEYWORD_STYLES)
-        if name not in used:
-            used.add(name)
-            given = argument(r, kind_of_parameter(member, name))
-            parts.append(diff.keyword_source(name, given, style))
+        parts.append(diff.keyword_source(name, argument(r, kind_of_parameter(member, name)), style))
     return ", ".join(parts)
 
 
