@@ -150,7 +150,8 @@ fuzz-guided: install fuzz-guided-build fuzz-guided-seeds
 # Every call of both corpora as an input of its own, the fewest of them that keep every
 # feature (-merge=1), packed back into the repository's few files.
 fuzz-guided-corpus: install fuzz-guided-build
-	@rm -rf $(GUIDED_DIR)/calls $(GUIDED_DIR)/merged && mkdir -p $(GUIDED_DIR)/merged $(GUIDED_DIR)/corpus
+	@rm -rf $(GUIDED_DIR)/calls $(GUIDED_DIR)/merged
+	@mkdir -p $(GUIDED_DIR)/merged $(GUIDED_DIR)/corpus
 	$(VPY) tests/guided.py split $(GUIDED_DIR)/calls $(GUIDED_CORPUS) $(GUIDED_DIR)/corpus
 	$(GUIDED_RUN) -merge=1 $(GUIDED_DIR)/merged $(GUIDED_DIR)/calls > $(GUIDED_DIR)/merge.log 2>&1 \
 		|| { tail -n 30 $(GUIDED_DIR)/merge.log; exit 1; }

@@ -22,6 +22,7 @@ decodes to and what both sides do with it:
 import ctypes
 import hashlib
 import os
+import pathlib
 import struct
 import sys
 import warnings
@@ -440,7 +441,7 @@ def split(paths, out):
 
 def pack(paths, out):
     """Single calls joined into as few inputs as MAX_CALLS allows, in directory `out`."""
-    calls = sorted({open(p, "rb").read() for p in paths}, key=lambda c: (len(c), c))
+    calls = sorted({pathlib.Path(p).read_bytes() for p in paths}, key=lambda c: (len(c), c))
     os.makedirs(out, exist_ok=True)
     for start in range(0, len(calls), MAX_CALLS):
         bundle = b"".join(calls[start:start + MAX_CALLS])
