@@ -94,10 +94,12 @@ PyObject* reduce_value(PyObject*, PyObject* obj) noexcept {
         PyTypeObject* type = Py_TYPE(obj);
         for (int id = 0; id < kClassCount; ++id) {
             if (type != class_types[id]) continue;
-            int32_t f[4];
-            std::memcpy(f, reinterpret_cast<char*>(obj) + sizeof(PyObject), sizeof f);
-            if (class_defs[id]->basicsize == static_cast<int>(sizeof(PyObject) + 2 * sizeof f[0]))
-                return Py_BuildValue("(O(ii))", type, f[0], f[1]);
+            // The fields follow the object header; Offset and Size have two, the others four.
+            size_t count = (static_cast<size_t>(class_defs[id]->basicsize) - sizeof(PyObject)) /
+                           sizeof(int32_t);
+            int32_t f[4] = {};
+            std::memcpy(f, reinterpret_cast<char*>(obj) + sizeof(PyObject), count * sizeof f[0]);
+            if (count == 2) return Py_BuildValue("(O(ii))", type, f[0], f[1]);
             return Py_BuildValue("(O(iiii))", type, f[0], f[1], f[2], f[3]);
         }
         return not_a_value(obj);
