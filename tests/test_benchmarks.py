@@ -139,14 +139,18 @@ def test_runner_smoke(floor_dir: Path):
     assert "Region(x, y, w, h)" in done.stdout and "targets:" in done.stdout
 
 
+@pytest.fixture(scope="module")
+def frame_impls():
+    return frame_bench.load()
+
+
 # n=10 shows the whole list; at n=60 the list scrolls to its cursor and rows are clipped.
 @pytest.mark.parametrize("n", [10, 60])
-def test_frame_is_the_same_on_every_implementation(n):
-    impls = frame_bench.load()
+def test_frame_is_the_same_on_every_implementation(n, frame_impls):
     scene = frame_bench.Scene.of(n)
-    expected = frame_bench.summary(frame_bench.frame(impls[operations.OURS], scene))
+    expected = frame_bench.summary(frame_bench.frame(frame_impls[operations.OURS], scene))
     for name in (operations.NAMEDTUPLE, operations.TWIN):
-        assert frame_bench.summary(frame_bench.frame(impls[name], scene)) == expected, name
+        assert frame_bench.summary(frame_bench.frame(frame_impls[name], scene)) == expected, name
 
 
 def test_frame_runner_smoke():
