@@ -90,7 +90,7 @@ def frame(geo: ModuleType, scene: Scene) -> tuple[Any, ...]:
 
     # Every row on screen; the viewport keeps the part of those that overlap it.
     shift = Offset(viewport.x, viewport.y - scroll_y)
-    pieces = [header, footer, sidebar]  # the CHROME, then the visible rows
+    pieces = [header, footer, sidebar]  # the chrome first, then the visible rows
     for top, height in zip(scene.tops, scene.heights):
         row = Region(0, top, width, height) + shift
         if row.overlaps(viewport):
