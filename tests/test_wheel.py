@@ -1,15 +1,17 @@
 """The binary wheel that `make wheel` makes: repaired to a manylinux tag of glibc 2.28 or older,
 self-contained (the C++ runtime is inside the module, nothing grafted in), and the whole suite
 passes against it installed into a fresh environment, with no compiler and away from the
-checkout."""
+checkout, run as cibuildwheel's test step runs it on every other platform."""
 
 import importlib.metadata
 import importlib.util
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
+import tomllib
 import venv
 import zipfile
 from pathlib import Path
@@ -25,11 +27,9 @@ pytestmark = [
 ]
 
 ROOT = Path(__file__).resolve().parent.parent
-# The suite, its pytest settings and what it reads; none of it is the module.
-SUITE_DATA = ["tests", "pyproject.toml", "README.md", "examples", "benchmarks",
-              "kestrum_speedups-stubs"]
-# The test tools of the fresh environment, at the versions running here.
-TEST_TOOLS = ["pytest", "hypothesis", "mypy"]
+# cibuildwheel's test step: what it copies for the suite (none of it is the module), the tools
+# it installs and the command it runs.
+CIBW = tomllib.loads((ROOT / "pyproject.toml").read_text())["tool"]["cibuildwheel"]
 NOT_INHERITED = {"PYTHONPATH", "PYTHONHOME", "PYTHONMALLOC", "LD_PRELOAD"}
 
 
@@ -66,16 +66,23 @@ def test_wheel_has_an_old_manylinux_tag_and_carries_its_runtime(wheel, tmp_path)
     assert needed and not [n for n in needed if n.startswith(("libstdc++", "libc++", "libgcc_s"))]
 
 
+def pinned_here(requirement: str) -> str:
+    """The requirement at the version running here, when it is installed (quicker, repeatable)."""
+    name = re.match(r"[A-Za-z0-9_.-]+", requirement)[0]
+    try:
+        return f"{name}=={importlib.metadata.version(name)}"
+    except importlib.metadata.PackageNotFoundError:
+        return requirement
+
+
 def test_suite_passes_against_the_installed_wheel(wheel, tmp_path):
     env_dir = tmp_path / "venv"
     venv.create(env_dir, with_pip=True)
     python = str(env_dir / "bin" / "python")
     run(python, "-m", "pip", "install", "--quiet", "--no-index", "--no-deps", str(wheel))
-    tools = [f"{name}=={importlib.metadata.version(name)}" for name in TEST_TOOLS
-             if importlib.util.find_spec(name) is not None]
-    run(python, "-m", "pip", "install", "--quiet", *tools)
+    run(python, "-m", "pip", "install", "--quiet", *map(pinned_here, CIBW["test-requires"]))
     suite = tmp_path / "suite"
-    for name in SUITE_DATA:
+    for name in CIBW["test-sources"]:
         source = ROOT / name
         if source.is_dir():
             shutil.copytree(source, suite / name,
@@ -84,7 +91,8 @@ def test_suite_passes_against_the_installed_wheel(wheel, tmp_path):
             shutil.copy(source, suite / name)
     where = run(python, "-c", "import kestrum_speedups as k; print(k.__file__)", cwd=suite)
     assert Path(where.strip()).is_relative_to(env_dir)
-    out = run(python, "-m", "pytest", "tests", "-q", "-p", "no:cacheprovider", "-m", "not slow",
-              cwd=suite)
+    command = shlex.split(CIBW["test-command"])
+    assert command[0] == "python"
+    out = run(python, *command[1:], cwd=suite)
     summary = out.strip().splitlines()[-1]
     assert re.search(r"\d+ passed", summary) and "failed" not in summary, out[-3000:]
