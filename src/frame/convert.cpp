@@ -8,7 +8,7 @@
 namespace ks {
 namespace {
 
-[[gnu::cold]] void set_out_of_range() {
+KS_COLD void set_out_of_range() {
     set_error(PyExc_OverflowError, "out of range integral type conversion attempted");
 }
 
@@ -22,11 +22,11 @@ bool has_float_or_index(PyObject* obj) {
     return nb != nullptr && (nb->nb_float != nullptr || nb->nb_index != nullptr);
 }
 
-[[gnu::cold]] void too_many_values(int n) {
+KS_COLD void too_many_values(int n) {
     PyErr_Format(PyExc_ValueError, "Too many values to unpack (expected %d)", n);
 }
 
-[[gnu::cold]] void not_enough_values(int n, int got) {
+KS_COLD void not_enough_values(int n, int got) {
     PyErr_Format(PyExc_ValueError, "Not enough values to unpack (expected %d, got %d)", n, got);
 }
 

@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "frame/failure.hpp"
+#include "frame/portable.hpp"
 #include "frame/types.hpp"
 
 namespace ks {
@@ -76,7 +77,7 @@ bool to_text(PyObject* obj, std::string_view& out);
 
 // --- tuples and unpacking ------------------------------------------------------------------
 
-[[gnu::cold]] void set_tuple_length_error(Py_ssize_t expected, Py_ssize_t actual);
+KS_COLD void set_tuple_length_error(Py_ssize_t expected, Py_ssize_t actual);
 
 // Strict tuple extraction: a tuple (or subclass) of exactly N coordinates (or doubles).
 template <Mode M, int N, typename T>

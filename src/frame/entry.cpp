@@ -32,7 +32,7 @@ PyObject* not_equal(PyObject* self, PyObject* other) {
     return bool_result(truth == 0);
 }
 
-[[gnu::cold]] PyObject* generic_type_call(PyObject* type, PyObject* const* args, size_t nargsf,
+KS_COLD PyObject* generic_type_call(PyObject* type, PyObject* const* args, size_t nargsf,
                                           PyObject* kwnames) {
     Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
     Ref tuple(PyTuple_New(nargs));

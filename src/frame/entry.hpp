@@ -14,6 +14,7 @@
 #include "frame/bind.hpp"
 #include "frame/convert.hpp"
 #include "frame/failure.hpp"
+#include "frame/portable.hpp"
 #include "frame/types.hpp"
 
 namespace ks {
@@ -100,7 +101,7 @@ inline bool plain_instance(PyObject* obj) {
 template <typename V>
 struct Unpacked {
     using type = V;
-    [[gnu::always_inline]] static bool from(PyObject* arg, const char*, V& out) {
+    KS_ALWAYS_INLINE static bool from(PyObject* arg, const char*, V& out) {
         if (plain_instance<V>(arg)) {
             out = value_of<V>(arg);
             return true;
@@ -124,7 +125,7 @@ struct ExactTuple {
     }
 };
 
-[[gnu::cold]] void set_named_cast_error(PyObject* obj, const char* target, const char* name);
+KS_COLD void set_named_cast_error(PyObject* obj, const char* target, const char* name);
 
 // Strict argument extraction: an instance of V's class.
 template <typename V>
@@ -194,7 +195,7 @@ inline PyObject* to_python(const V& value) {
 // --- member entry points -------------------------------------------------------------------
 
 template <typename V>
-[[gnu::cold]] PyObject* not_an_instance(PyObject* self) {
+KS_COLD PyObject* not_an_instance(PyObject* self) {
     set_cast_error(self, ClassOf<V>::name);
     return nullptr;
 }
@@ -391,7 +392,7 @@ Py_hash_t hash(PyObject* self) noexcept {
 // `!=` is the negation of the interpreter's full `==` (reflected operand, identity fallback).
 PyObject* not_equal(PyObject* self, PyObject* other);
 
-[[gnu::cold]] PyObject* invalid_compare_op();
+KS_COLD PyObject* invalid_compare_op();
 
 inline PyObject* not_implemented() { return Py_NewRef(Py_NotImplemented); }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "frame/failure.hpp"
+#include "frame/portable.hpp"
 #include "frame/ref.hpp"
 #include "frame/types.hpp"
 
@@ -49,7 +50,7 @@ PyObject* all_list(PyObject* module) {
     return all;
 }
 
-[[gnu::cold]] void class_creation_failed(const char* name) {
+KS_COLD void class_creation_failed(const char* name) {
     PyObject* cause = PyErr_GetRaisedException();
     PyErr_Format(PyExc_RuntimeError, "An error occurred while initializing class %s", name);
     PyObject* error = PyErr_GetRaisedException();
@@ -82,7 +83,7 @@ bool run_module_body(PyObject* module) {
     return true;
 }
 
-[[gnu::cold]] PyObject* refuse_subinterpreter() {
+KS_COLD PyObject* refuse_subinterpreter() {
     PyErr_SetString(PyExc_ImportError,
                     "kestrum_speedups does not support subinterpreters: it can only be used "
                     "by the interpreter that imported it first");

@@ -21,7 +21,7 @@ PyObject* repr(const Offset& o) {
 }
 IntPair transpose(const Offset& o) { return {o.y, o.x}; }
 
-[[gnu::cold]] PyObject* expected_offset() {
+KS_COLD PyObject* expected_offset() {
     set_error(PyExc_TypeError, "Expected Offset or tuple of (int, int)");
     return nullptr;
 }
@@ -51,7 +51,7 @@ PyObject* additive(PyObject* left, PyObject* right) noexcept {
     });
 }
 
-[[gnu::cold]] PyObject* cannot_multiply() {
+KS_COLD PyObject* cannot_multiply() {
     set_error(PyExc_TypeError, "Can't multiply by this type");
     return nullptr;
 }

@@ -106,7 +106,7 @@ PyObject* corners(const Region& r) {
 
 // --- methods with their own argument handling ----------------------------------------------
 
-[[gnu::cold]] PyObject* expected_point() {
+KS_COLD PyObject* expected_point() {
     set_error(PyExc_TypeError, "Expected tuple of (int, int)");
     return nullptr;
 }
@@ -117,12 +117,12 @@ PyObject* contains_point(const Region& r, PyObject* point) {
     return bool_result(op::contains(r, p[0], p[1]));
 }
 
-[[gnu::cold]] PyObject* no_regions() {
+KS_COLD PyObject* no_regions() {
     set_error(PyExc_ValueError, "At least one region expected");
     return nullptr;
 }
 
-[[gnu::cold]] PyObject* not_a_region(PyObject* item) {
+KS_COLD PyObject* not_a_region(PyObject* item) {
     set_cast_error(item, "Region");
     return nullptr;
 }

@@ -34,7 +34,7 @@ bool contains_point(const Size& s, PyObject* point) {
     return sz::contains(s, o.x, o.y);
 }
 
-[[gnu::cold]] int point_expected() {
+KS_COLD int point_expected() {
     set_error(PyExc_TypeError, "Dimensions.__contains__ requires an iterable of two integers");
     return -1;
 }
@@ -55,7 +55,7 @@ int contains_slot(PyObject* self, PyObject* item) noexcept {
     });
 }
 
-[[gnu::cold]] PyObject* expected_size() {
+KS_COLD PyObject* expected_size() {
     set_error(PyExc_TypeError, "Expected tuple of (int, int) or Size");
     return nullptr;
 }

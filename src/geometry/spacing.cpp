@@ -40,7 +40,7 @@ PyObject* as_tuple(const Spacing& s) {
     return number_tuple<long>({s.top, s.right, s.bottom, s.left});
 }
 
-[[gnu::cold]] PyObject* expected_quad() {
+KS_COLD PyObject* expected_quad() {
     set_error(PyExc_TypeError, "Expected tuple of (int, int, int, int)");
     return nullptr;
 }
@@ -73,12 +73,12 @@ PyObject* additive(PyObject* left, PyObject* right) noexcept {
 
 // --- Spacing.unpack: an int, or the CSS shorthand of 1, 2 or 4 ints ------------------------
 
-[[gnu::cold]] PyObject* too_many_sides() {
+KS_COLD PyObject* too_many_sides() {
     set_error(PyExc_ValueError, "Too many values to unpack (expected max 4)");
     return nullptr;
 }
 
-[[gnu::cold]] PyObject* not_a_shorthand() {
+KS_COLD PyObject* not_a_shorthand() {
     set_error(PyExc_ValueError, "Expected integer or tuple of 1, 2, 4 integers");
     return nullptr;
 }
