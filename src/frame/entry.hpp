@@ -182,7 +182,7 @@ inline PyObject* to_python(PyObject* ready) { return ready; }
 inline PyObject* to_python(int32_t value) { return int_result(value); }
 inline PyObject* to_python(bool value) { return bool_result(value); }
 inline PyObject* to_python(double value) { return float_result(value); }
-inline PyObject* to_python(IntPair p) { return number_tuple<long>({p.first, p.second}); }
+inline PyObject* to_python(IntPair p) { return number_tuple<int32_t>({p.first, p.second}); }
 inline PyObject* to_python(FloatPair p) {
     return number_tuple<double>({p.first, p.second});
 }
@@ -312,7 +312,7 @@ PyObject* vectorcall_new(PyObject* callable, PyObject* const* args, size_t nargs
 void set_index_error(int id, const char* message);
 
 template <typename V>
-PyObject* item(PyObject* self, long index) {
+PyObject* item(PyObject* self, int64_t index) {
     constexpr int n = field_count<V>;
     if (index < 0) index += n;
     if (index < 0 || index >= n) [[unlikely]] {
@@ -328,7 +328,7 @@ template <typename V>
 PyObject* subscript(PyObject* self, PyObject* key) noexcept {
     return guard<PyObject*>(nullptr, [&]() -> PyObject* {
         if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
-        long index;
+        int64_t index;
         if (!named(to_index(key, index), "index")) return nullptr;
         return item<V>(self, index);
     });
@@ -341,7 +341,7 @@ PyObject* sequence_item(PyObject* self, Py_ssize_t i) noexcept {
     if (Py_TYPE(self)->tp_as_mapping->mp_subscript == subscript<V>) [[likely]] {
         return guard<PyObject*>(nullptr, [&]() -> PyObject* {
             if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
-            return item<V>(self, static_cast<long>(i));
+            return item<V>(self, static_cast<int64_t>(i));
         });
     }
     PyObject* key = PyLong_FromSsize_t(i);
@@ -385,6 +385,8 @@ Py_hash_t hash(PyObject* self) noexcept {
             not_an_instance<V>(self);
             return -1;
         }
+        // The formula narrows to Py_hash_t before it takes -1 out: nothing may narrow after it.
+        static_assert(std::is_same_v<decltype(Formula(value_of<V>(self))), Py_hash_t>);
         return Formula(value_of<V>(self));
     });
 }

@@ -128,7 +128,7 @@ PyType_Slot slots[] = {
     {Py_tp_repr, slot(unary<Offset, repr>)},
     {Py_nb_bool, slot(truth<Offset, op::truth>)},
     {Py_mp_subscript, slot(subscript<Offset>)},
-    {Py_tp_hash, slot(hash<Offset, geo::value_hash<Offset>>)},
+    {Py_tp_hash, slot(hash<Offset, geo::value_hash<Py_hash_t, Offset>>)},
     {Py_mp_length, slot(length<Offset>)},
     {Py_nb_negative, slot(unary<Offset, op::neg>)},
     {Py_nb_add, slot(additive<op::add>)},

@@ -101,7 +101,7 @@ Range line_range(const Region& r) { return {r.y, op::bottom(r)}; }
 FloatPair center(const Region& r) { return {op::center_x(r), op::center_y(r)}; }
 
 PyObject* corners(const Region& r) {
-    return number_tuple<long>({r.x, r.y, op::right(r), op::bottom(r)});
+    return number_tuple<int32_t>({r.x, r.y, op::right(r), op::bottom(r)});
 }
 
 // --- methods with their own argument handling ----------------------------------------------
@@ -301,7 +301,7 @@ PyGetSetDef getset[] = {
 
 PyType_Slot slots[] = {
     {Py_tp_new, slot(new_slot<Region, new_sig>)},
-    {Py_tp_hash, slot(hash<Region, geo::value_hash<Region>>)},
+    {Py_tp_hash, slot(hash<Region, geo::value_hash<Py_hash_t, Region>>)},
     {Py_tp_repr, slot(unary<Region, repr>)},
     {Py_mp_subscript, slot(subscript<Region>)},
     {Py_mp_length, slot(length<Region>)},

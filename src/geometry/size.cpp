@@ -110,7 +110,7 @@ PyType_Slot slots[] = {
     {Py_tp_new, slot(new_slot<Size, new_sig>)},
     {Py_tp_repr, slot(unary<Size, repr>)},
     {Py_mp_subscript, slot(subscript<Size>)},
-    {Py_tp_hash, slot(hash<Size, geo::value_hash<Size>>)},
+    {Py_tp_hash, slot(hash<Size, geo::value_hash<Py_hash_t, Size>>)},
     {Py_mp_length, slot(length<Size>)},
     {Py_nb_bool, slot(truth<Size, sz::truth>)},
     {Py_sq_contains, slot(contains_slot)},

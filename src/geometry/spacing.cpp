@@ -37,7 +37,7 @@ IntPair bottom_right(const Spacing& s) { return {s.right, s.bottom}; }
 IntPair totals(const Spacing& s) { return {sp::width(s), sp::height(s)}; }
 
 PyObject* as_tuple(const Spacing& s) {
-    return number_tuple<long>({s.top, s.right, s.bottom, s.left});
+    return number_tuple<int32_t>({s.top, s.right, s.bottom, s.left});
 }
 
 KS_COLD PyObject* expected_quad() {
@@ -167,7 +167,7 @@ PyType_Slot slots[] = {
     {Py_tp_repr, slot(unary<Spacing, repr>)},
     {Py_mp_subscript, slot(subscript<Spacing>)},
     {Py_mp_length, slot(length<Spacing>)},
-    {Py_tp_hash, slot(hash<Spacing, geo::value_hash<Spacing>>)},
+    {Py_tp_hash, slot(hash<Spacing, geo::value_hash<Py_hash_t, Spacing>>)},
     {Py_nb_bool, slot(truth<Spacing, sp::truth>)},
     {Py_nb_add, slot(additive<sp::add>)},
     {Py_nb_subtract, slot(additive<sp::sub>)},
