@@ -50,22 +50,22 @@ clean:
 # The runtimes are those of the compiler in use: `make sanitize CXX=clang++-19` builds into its
 # own folder and preloads clang's shared ASan runtime, which carries UBSan's handlers as well
 # (clang's standalone UBSan runtime is for builds without ASan and must not be loaded beside it).
-SAN_CLANG = $(shell $(CXX) --version 2>/dev/null | grep -q clang && echo yes)
+SAN_CLANG := $(or $(findstring clang,$(CXX)),$(shell $(CXX) --version 2>/dev/null | grep -q clang && echo clang))
 SAN_BUILD ?= build/sanitize-$(PYVER)$(if $(filter g++,$(CXX)),,-$(notdir $(firstword $(CXX))))
-ifeq ($(SAN_CLANG),yes)
-SAN_RUNTIMES = $(shell $(CXX) -print-file-name=libclang_rt.asan-$(shell $(CXX) -dumpmachine | cut -d- -f1).so)
-else
-SAN_RUNTIMES = $(shell $(CXX) -print-file-name=libasan.so) $(shell $(CXX) -print-file-name=libubsan.so)
-endif
+SAN_RUNTIMES = $(if $(SAN_CLANG),$(shell $(CXX) -print-file-name=libclang_rt.asan-$(shell $(CXX) -dumpmachine | cut -d- -f1).so),\
+	$(shell $(CXX) -print-file-name=libasan.so) $(shell $(CXX) -print-file-name=libubsan.so))
 SAN_ENV = PYTHONPATH=$(abspath $(SAN_BUILD)) LD_PRELOAD="$(SAN_RUNTIMES)" PYTHONMALLOC=malloc \
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 FUZZ_EXAMPLES ?= 2000
 FUZZ_JOBS ?= $(shell nproc)
 
-.PHONY: sanitize-build sanitize fuzz
+.PHONY: sanitize-toolchain sanitize-build sanitize fuzz
 
-sanitize-build: | check-python
-	$(if $(findstring clang,$(CXX)),scripts/ensure-clang.sh)
+# Clang and its runtimes are installed first when missing; the runtimes are looked up after.
+sanitize-toolchain:
+	@$(if $(SAN_CLANG),scripts/ensure-clang.sh,true)
+
+sanitize-build: | check-python sanitize-toolchain
 	cmake -S . -B $(SAN_BUILD) -DPython_EXECUTABLE=$(PYTHON) -DCMAKE_BUILD_TYPE=Release \
 		-DCMAKE_CXX_COMPILER=$(CXX) -DKS_WERROR=ON -DKS_SANITIZE=ON >/dev/null
 	cmake --build $(SAN_BUILD) -j4
