@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frame/portable.hpp"
 #include "frame/ref.hpp"
 
 namespace ks {
@@ -24,19 +25,19 @@ PyObject* failure_class() noexcept {
 
 }  // namespace
 
-[[gnu::cold]] void panic(std::string message) { throw Panic{std::move(message)}; }
+KS_COLD void panic(std::string message) { throw Panic{std::move(message)}; }
 
-[[gnu::cold]] void api_call_failed() {
+KS_COLD void api_call_failed() {
     PyErr_Print();
     panic("Python API call failed");
 }
 
-[[gnu::cold]] void abort_at_boundary() noexcept {
+KS_COLD void abort_at_boundary() noexcept {
     std::fputs("uncaught panic at ffi boundary\n", stderr);
     std::abort();
 }
 
-[[gnu::cold]] void raise_internal_failure(const std::string& message) noexcept {
+KS_COLD void raise_internal_failure(const std::string& message) noexcept {
     try {
         PyObject* cls = failure_class();
         if (cls == nullptr) abort_at_boundary();
@@ -49,7 +50,7 @@ PyObject* failure_class() noexcept {
     }
 }
 
-[[gnu::cold]] void forget_pending_error() {
+KS_COLD void forget_pending_error() {
     PyObject* exc = PyErr_GetRaisedException();
     if (PyObject_TypeCheck(exc, reinterpret_cast<PyTypeObject*>(PyExc_Exception))) {
         Py_DECREF(exc);
@@ -77,7 +78,7 @@ PyObject* failure_class() noexcept {
     panic(std::move(message));
 }
 
-[[gnu::cold]] void set_cast_error(PyObject* obj, const char* target) {
+KS_COLD void set_cast_error(PyObject* obj, const char* target) {
     Ref qualname(PyType_GetQualName(Py_TYPE(obj)));
     if (qualname) {
         PyErr_Format(PyExc_TypeError, "'%U' object cannot be cast as '%s'", qualname.get(), target);
@@ -88,7 +89,7 @@ PyObject* failure_class() noexcept {
     }
 }
 
-[[gnu::cold]] void wrap_argument_error(const char* name) {
+KS_COLD void wrap_argument_error(const char* name) {
     PyObject* exc = PyErr_GetRaisedException();
     if (exc == nullptr || !Py_IS_TYPE(exc, reinterpret_cast<PyTypeObject*>(PyExc_TypeError))) {
         PyErr_SetRaisedException(exc);
@@ -104,11 +105,11 @@ PyObject* failure_class() noexcept {
     PyErr_SetRaisedException(wrapped.release());
 }
 
-[[gnu::cold]] void set_error(PyObject* type, const char* message) {
+KS_COLD void set_error(PyObject* type, const char* message) {
     PyErr_SetString(type, message);
 }
 
-[[gnu::cold]] void ensure_error_set() {
+KS_COLD void ensure_error_set() {
     if (!PyErr_Occurred()) {
         PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
     }
