@@ -3,8 +3,6 @@
 #include <Python.h>
 
 #include <atomic>
-#include <cstdint>
-#include <cstring>
 
 #include "frame/failure.hpp"
 #include "frame/portable.hpp"
@@ -93,18 +91,13 @@ KS_COLD PyObject* not_a_value(PyObject* obj) {
 
 PyObject* reduce_value(PyObject*, PyObject* obj) noexcept {
     return guard<PyObject*>(nullptr, [&]() -> PyObject* {
+        int id = class_id_of(obj);
+        if (id < 0) return not_a_value(obj);
+        // The stored fields, whatever __getitem__ says now: the copy is the same value.
+        int32_t f[4];
         PyTypeObject* type = Py_TYPE(obj);
-        for (int id = 0; id < kClassCount; ++id) {
-            if (type != class_types[id]) continue;
-            // The fields follow the object header; Offset and Size have two, the others four.
-            size_t count = (static_cast<size_t>(class_defs[id]->basicsize) - sizeof(PyObject)) /
-                           sizeof(int32_t);
-            int32_t f[4] = {};
-            std::memcpy(f, reinterpret_cast<char*>(obj) + sizeof(PyObject), count * sizeof f[0]);
-            if (count == 2) return Py_BuildValue("(O(ii))", type, f[0], f[1]);
-            return Py_BuildValue("(O(iiii))", type, f[0], f[1], f[2], f[3]);
-        }
-        return not_a_value(obj);
+        if (copy_fields(obj, id, f) == 2) return Py_BuildValue("(O(ii))", type, f[0], f[1]);
+        return Py_BuildValue("(O(iiii))", type, f[0], f[1], f[2], f[3]);
     });
 }
 
