@@ -101,3 +101,40 @@ bench-callgrind: bench-install
 	@test -n "$(OP)" || { echo "usage: make bench-callgrind OP=<operation>  (list: $(VPY) benchmarks/callgrind.py --list)"; exit 1; }
 	@command -v valgrind >/dev/null || { echo "valgrind is needed (apt-get install valgrind)"; exit 1; }
 	$(VPY) benchmarks/callgrind.py "$(OP)" $(CALLGRIND_ARGS)
+
+# --- Coverage --------------------------------------------------------------------------------
+# `make coverage` builds the module with gcc's coverage counters at -O0 into $(COV_BUILD), runs
+# the whole suite against it (PYTHONPATH puts it in front of the installed module, and every
+# subprocess the tests start inherits that, so their counts are kept too), then reports line and
+# branch coverage of src/ with gcovr: a summary on stdout, the annotated sources in
+# build/coverage/index.html. Branches that only the compiler made (exception cleanup, unwinding)
+# are left out with gcovr's options; the few lines that cannot run carry GCOVR_EXCL markers with
+# the reason beside them. COV_FAIL_UNDER="--fail-under-line 98 --fail-under-branch 92" makes the
+# run fail below those figures.
+COV_BUILD ?= build/coverage-$(PYVER)
+COV_HTML ?= build/coverage
+COV_FAIL_UNDER ?=
+COV_GCOV ?= gcov
+GCOVR_ARGS = --root . --filter src/ --object-directory $(COV_BUILD) --gcov-executable $(COV_GCOV) \
+	--exclude-throw-branches --exclude-unreachable-branches --exclude-noncode-lines --merge-lines \
+	--sort uncovered-percent
+
+.PHONY: coverage coverage-build coverage-report
+
+coverage-build: | check-python
+	cmake -S . -B $(COV_BUILD) -DPython_EXECUTABLE=$(PYTHON) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_CXX_COMPILER=g++ -DKS_WERROR=ON -DKS_COVERAGE=ON >/dev/null
+	cmake --build $(COV_BUILD) -j4
+
+coverage: $(VPY) coverage-build
+	$(VPY) -m pip install --quiet ".[test,coverage]"
+	find $(COV_BUILD) -name '*.gcda' -delete
+	PYTHONPATH=$(abspath $(COV_BUILD)) $(VPY) -c 'import sys, kestrum_speedups as k; sys.exit(None if k.__file__.startswith("$(abspath $(COV_BUILD))/") else "not the coverage build: " + k.__file__)'
+	PYTHONPATH=$(abspath $(COV_BUILD)) $(VPY) -m pytest $(PYTEST_ARGS)
+	$(MAKE) --no-print-directory coverage-report
+
+# Reports what the last run counted, without running the suite again.
+coverage-report:
+	@mkdir -p $(COV_HTML)
+	$(VPY) -m gcovr $(GCOVR_ARGS) --txt-metric branch --txt - \
+		--html-details $(COV_HTML)/index.html --txt-summary $(COV_FAIL_UNDER)
