@@ -107,17 +107,13 @@ bench-callgrind: bench-install
 # the whole suite against it (PYTHONPATH puts it in front of the installed module, and every
 # subprocess the tests start inherits that, so their counts are kept too), then reports line and
 # branch coverage of src/ with gcovr: a summary on stdout, the annotated sources in
-# build/coverage/index.html. Branches that only the compiler made (exception cleanup, unwinding)
-# are left out with gcovr's options; the few lines that cannot run carry GCOVR_EXCL markers with
-# the reason beside them. COV_FAIL_UNDER="--fail-under-line 98 --fail-under-branch 92" makes the
-# run fail below those figures.
+# build/coverage/index.html. Branches that only the compiler made (exception edges, unreachable
+# cleanup) are left out, as scripts/coverage-report.py explains; code that cannot run carries a
+# GCOVR_EXCL marker with the reason beside it. `make coverage-report` reports the last run again.
+# COV_FAIL_UNDER="--fail-under-line 98 --fail-under-branch 92" fails the run below those figures.
 COV_BUILD ?= build/coverage-$(PYVER)
 COV_HTML ?= build/coverage
 COV_FAIL_UNDER ?=
-COV_GCOV ?= gcov
-GCOVR_ARGS = --root . --filter src/ --object-directory $(COV_BUILD) --gcov-executable $(COV_GCOV) \
-	--exclude-throw-branches --exclude-unreachable-branches --exclude-noncode-lines --merge-lines \
-	--sort uncovered-percent
 
 .PHONY: coverage coverage-build coverage-report
 
@@ -135,6 +131,4 @@ coverage: $(VPY) coverage-build
 
 # Reports what the last run counted, without running the suite again.
 coverage-report:
-	@mkdir -p $(COV_HTML)
-	$(VPY) -m gcovr $(GCOVR_ARGS) --txt-metric branch --txt - \
-		--html-details $(COV_HTML)/index.html --txt-summary $(COV_FAIL_UNDER)
+	$(VPY) scripts/coverage-report.py $(COV_BUILD) $(COV_HTML) $(COV_FAIL_UNDER)

@@ -31,22 +31,24 @@ PyObject* failure_class() noexcept {
     panic("Python API call failed");
 }
 
+// GCOVR_EXCL_START: the process ends here before it can write its coverage counts
 [[gnu::cold]] void abort_at_boundary() noexcept {
     std::fputs("uncaught panic at ffi boundary\n", stderr);
     std::abort();
 }
+// GCOVR_EXCL_STOP
 
 [[gnu::cold]] void raise_internal_failure(const std::string& message) noexcept {
     try {
         PyObject* cls = failure_class();
-        if (cls == nullptr) abort_at_boundary();
+        if (cls == nullptr) abort_at_boundary();  // GCOVR_EXCL_BR_LINE: an abort writes no counts
         const std::string& text = message.empty() ? std::string(kGenericFailure) : message;
         Ref arg(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
-        if (!arg) abort_at_boundary();
+        if (!arg) abort_at_boundary();  // GCOVR_EXCL_BR_LINE: an abort writes no counts
         PyErr_SetObject(cls, arg.get());
-    } catch (...) {
+    } catch (...) {  // GCOVR_EXCL_START: an abort writes no counts
         abort_at_boundary();
-    }
+    }  // GCOVR_EXCL_STOP
 }
 
 [[gnu::cold]] void forget_pending_error() {
@@ -85,7 +87,9 @@ PyObject* failure_class() noexcept {
 
 [[gnu::cold]] void wrap_argument_error(const char* name) {
     PyObject* exc = PyErr_GetRaisedException();
+    // GCOVR_EXCL_BR_START: callers have always set an error; exc == nullptr is only a guard
     if (exc == nullptr || !Py_IS_TYPE(exc, reinterpret_cast<PyTypeObject*>(PyExc_TypeError))) {
+        // GCOVR_EXCL_BR_STOP
         PyErr_SetRaisedException(exc);
         return;
     }
@@ -103,10 +107,11 @@ PyObject* failure_class() noexcept {
     PyErr_SetString(type, message);
 }
 
+// Every CPython call it follows sets an error when it fails; the SystemError is only a guard.
 [[gnu::cold]] void ensure_error_set() {
-    if (!PyErr_Occurred()) {
+    if (!PyErr_Occurred()) {  // GCOVR_EXCL_START: see above
         PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
-    }
+    }  // GCOVR_EXCL_STOP
 }
 
 }  // namespace ks

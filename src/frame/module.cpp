@@ -41,11 +41,11 @@ PyObject* all_list(PyObject* module) {
         }
         return all;
     }
-    if (!PyList_Check(all)) {
+    if (!PyList_Check(all)) {  // GCOVR_EXCL_START: the fresh module's __all__ is only ever ours
         set_cast_error(all, "list");
         Py_DECREF(all);
         return nullptr;
-    }
+    }  // GCOVR_EXCL_STOP
     return all;
 }
 
@@ -91,6 +91,7 @@ bool run_module_body(PyObject* module) {
 
 PyObject* create_module() {
     // Another thread may be creating the module: wait for it with the GIL released.
+    // GCOVR_EXCL_START: a concurrent first import cannot be arranged from a test
     std::unique_lock<std::mutex> lock(creation, std::try_to_lock);
     if (!lock.owns_lock()) {
         Py_BEGIN_ALLOW_THREADS
@@ -98,6 +99,7 @@ PyObject* create_module() {
         Py_END_ALLOW_THREADS
     }
     if (PyObject* existing = the_module.load()) return Py_NewRef(existing);
+    // GCOVR_EXCL_STOP
 
     Ref module(PyModule_Create2(&module_def, 1013));
     if (!module) {
@@ -111,10 +113,10 @@ PyObject* create_module() {
 
 PyObject* init() {
     int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
-    if (id == -1) {
+    if (id == -1) {  // GCOVR_EXCL_START: the running interpreter always has an id
         ensure_error_set();
         return nullptr;
-    }
+    }  // GCOVR_EXCL_STOP
     int64_t expected = -1;
     if (!initialising_interpreter.compare_exchange_strong(expected, id) && expected != id) {
         return refuse_subinterpreter();

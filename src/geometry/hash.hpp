@@ -57,7 +57,7 @@ constexpr int64_t value_hash(const int32_t* fields, int count) {
     uint64_t words[2] = {};
     for (int i = 0; i < count / 2; ++i) words[i] = le_pair(fields[2 * i], fields[2 * i + 1]);
     auto h = static_cast<int64_t>(siphash13_words(words, count / 2));
-    return h == -1 ? -2 : h;
+    return h == -1 ? -2 : h;  // GCOVR_EXCL_BR_LINE: no input is known to hash to exactly -1
 }
 
 template <typename V>
