@@ -107,11 +107,10 @@ PyObject* failure_class() noexcept {
     PyErr_SetString(type, message);
 }
 
-// Every CPython call it follows sets an error when it fails; the SystemError is only a guard.
 [[gnu::cold]] void ensure_error_set() {
-    if (!PyErr_Occurred()) {  // GCOVR_EXCL_START: see above
+    if (!PyErr_Occurred()) {
         PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
-    }  // GCOVR_EXCL_STOP
+    }
 }
 
 }  // namespace ks
