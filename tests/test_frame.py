@@ -10,6 +10,7 @@ import weakref
 
 import pytest
 
+import hostile as h
 import kestrum_speedups
 from kestrum_speedups import Offset, Region, Size, Spacing
 
@@ -161,6 +162,10 @@ BINDING_ERRORS = [
      "Region.from_corners() missing 2 required positional arguments: 'x2' and 'y2'"),
     (lambda: Region.from_corners(y2=1),
      "Region.from_corners() missing 3 required positional arguments: 'x1', 'y1', and 'x2'"),
+    (lambda: Size(3, 3).contains_point((1, 2), (3, 4)),
+     "Size.contains_point() takes 1 positional arguments but 2 were given"),
+    (lambda: Offset.__new__(Offset, **{1: 5}),
+     "Offset.__new__() got an unexpected keyword argument '1'"),
 ]
 
 
@@ -170,6 +175,17 @@ def test_binding_errors(call, message):
         call()
     assert type(err.value) is TypeError
     assert err.value.args == (message,)
+
+
+class UnprintableName(str):
+    def __str__(self):
+        raise h.Boom("__str__")
+
+
+def test_an_unexpected_keyword_whose_str_raises_passes_that_error_on():
+    for call in (lambda kw: Offset(**kw), lambda kw: Offset().clamp(1, 2, **kw)):
+        with pytest.raises(h.Boom):
+            call({UnprintableName("z"): 1})
 
 
 def test_every_parameter_binds_by_keyword():
@@ -289,6 +305,23 @@ def test_boolean_conversion_accepts_bools():
     assert r.translate_inside(Region(0, 0, 20, 20), False, True) == Region(15, 0, 10, 10)
     with pytest.raises(TypeError, match="^argument 'top': 'int' object cannot be cast as 'bool'$"):
         Region.get_scroll_to_visible(Region(), Region(), top=1)
+
+
+# Every bool flag of the module, as (call with the flag set to `flag`, result for True, for False).
+FLAGS = [
+    (lambda flag: Region(15, -5, 10, 10).translate_inside(Region(0, 0, 20, 20), x_axis=flag),
+     Region(10, 0, 10, 10), Region(15, 0, 10, 10)),
+    (lambda flag: Region(15, -5, 10, 10).translate_inside(Region(0, 0, 20, 20), y_axis=flag),
+     Region(10, 0, 10, 10), Region(10, -5, 10, 10)),
+    (lambda flag: Region.get_scroll_to_visible(Region(0, 0, 80, 25), Region(5, 5, 10, 3), top=flag),
+     Offset(0, 5), Offset(0, 0)),
+]
+
+
+@pytest.mark.parametrize("call, if_true, if_false", FLAGS)
+def test_numpy_style_bools_read_as_their_truth(call, if_true, if_false):
+    assert call(True) == call(h.NUMPY_TRUE) == if_true
+    assert call(False) == call(h.NUMPY_FALSE) == if_false
 
 
 def test_text_conversion():
@@ -430,6 +463,45 @@ def test_replaced_getitem_is_honoured_when_unpacking():
     assert result.stdout.split("\n")[0] == "[10, 20, 1, 1] [1, 2, 1, 1] [7, 8, 1, 1]"
 
 
+def test_an_init_given_during_the_call_is_called_as_by_the_type_call():
+    result = run_python("""
+        from kestrum_speedups import Region
+        calls = []
+        class GivesInit:
+            def __index__(self):
+                Region.__init__ = lambda self, *a, **k: calls.append(
+                    (list(self), type(a[0]).__name__, a[1:], k))
+                return 3
+        Region(GivesInit(), 1, height=2)
+        print(calls)
+    """)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "[([3, 1, 0, 2], 'GivesInit', (1,), {'height': 2})]"
+
+
+def test_a_failed_keyword_name_allocation_lasts_one_call():
+    result = run_python("""
+        import _testcapi
+        from kestrum_speedups import Region
+        outcomes = set()
+        for k in range(8):
+            _testcapi.set_nomemory(k, k + 1)
+            try:
+                Region(x=7, y=8)
+                outcomes.add("ok")
+            except MemoryError:
+                outcomes.add("MemoryError")
+            finally:
+                _testcapi.remove_mem_hooks()
+            assert list(Region(width=5)) == [0, 0, 5, 0]
+            assert list(Region(x=7, y=8)) == [7, 8, 0, 0]
+            assert list(Region(0, 0, 9, 9).clip(width=3, height=4)) == [0, 0, 3, 4]
+        print(sorted(outcomes))
+    """)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "['MemoryError', 'ok']"
+
+
 def test_replaced_init_is_honoured_by_the_constructor():
     result = run_python("""
         from kestrum_speedups import Offset
@@ -474,26 +546,57 @@ def test_a_broken_invariant_raises_internal_failure(internal_failure):
             call_richcompare(cls_(), cls_(), 7)
 
 
-def test_internal_failure_from_python_code_is_never_swallowed(internal_failure, capfd):
-    cls = internal_failure.type
-
+def raising(error):
+    """An argument whose every conversion (__index__, __float__, __iter__) raises `error`."""
     class Hostile:
         def __index__(self):
-            raise cls("from python")
+            raise error("from python")
+        __float__ = __iter__ = __index__
+    return Hostile()
 
-    # Each of these would normally drop the error of a failed attempt.
-    attempts = [
-        lambda: Offset(1, 2) == [Hostile(), 2],
-        lambda: Offset(1, 2) * Hostile(),
-        lambda: Size(3, 3).contains_point((Hostile(), 1)),
-        lambda: (Hostile(), 1) in Region(0, 0, 5, 5),
-        lambda: Spacing.unpack(Hostile()),
-    ]
-    for attempt in attempts:
-        with pytest.raises(cls) as err:
-            attempt()
-        assert err.value.args == ("from python",)
+
+def module_raising(error):
+    """A flag whose type's __module__ cannot be read (the bool conversion's numpy check)."""
+    class Meta(type):
+        @property
+        def __module__(cls):
+            raise error("from python")
+    return Meta("Flag", (), {})()
+
+
+# Each of these would drop the error of a failed attempt, were it an ordinary Exception.
+FALLBACKS = [
+    pytest.param(lambda e: Offset(1, 2) == [raising(e), 2], id="pair equality, list"),
+    pytest.param(lambda e: Offset(1, 2) == (raising(e), 2), id="pair equality, tuple"),
+    pytest.param(lambda e: Offset(1, 2) + (raising(e), 2), id="Offset + tuple"),
+    pytest.param(lambda e: Offset(1, 2) * raising(e), id="Offset * int"),
+    pytest.param(lambda e: Offset(1, 2) * (1.5, raising(e)), id="Offset * float pair"),
+    pytest.param(lambda e: Size(3, 3).contains_point((raising(e), 1)), id="Size.contains_point"),
+    pytest.param(lambda e: (raising(e), 1) in Size(3, 3), id="in Size"),
+    pytest.param(lambda e: Size(3, 3) + (raising(e), 1), id="Size + tuple"),
+    pytest.param(lambda e: (raising(e), 1) in Region(0, 0, 5, 5), id="in Region"),
+    pytest.param(lambda e: Region(0, 0, 5, 5) + (raising(e), 1), id="Region + tuple"),
+    pytest.param(lambda e: Spacing() + (raising(e), 0, 0, 0), id="Spacing + 4-tuple"),
+    pytest.param(lambda e: Spacing.unpack(raising(e)), id="Spacing.unpack int"),
+    pytest.param(lambda e: Spacing.unpack((raising(e), 1)), id="Spacing.unpack tuple"),
+    pytest.param(lambda e: Region().translate_inside(Region(), module_raising(e)), id="bool flag, numpy check"),
+]
+
+
+@pytest.mark.parametrize("attempt", FALLBACKS)
+def test_internal_failure_from_python_code_is_never_swallowed(attempt, internal_failure, capfd):
+    with pytest.raises(internal_failure.type) as err:
+        attempt(internal_failure.type)
+    assert err.value.args == ("from python",)
     assert "Python stack trace below" in capfd.readouterr().err
+
+
+@pytest.mark.parametrize("error", [KeyboardInterrupt, SystemExit, GeneratorExit, h.BoomBase])
+@pytest.mark.parametrize("attempt", FALLBACKS)
+def test_an_interrupt_in_a_fallback_is_never_swallowed(attempt, error):
+    with pytest.raises(error) as err:
+        attempt(error)
+    assert err.value.args == ("from python",)
 
 
 # --- the shared object --------------------------------------------------------------------

@@ -47,37 +47,46 @@ namespace {
                  count, count == 1 ? "argument" : "arguments", list.c_str());
 }
 
-void intern_names(Signature& sig) {
+// False, with MemoryError set, when a name could not be made; what was made is kept.
+bool intern_names(Signature& sig) {
     for (int i = 0; i < sig.total; ++i) {
-        if (sig.interned[i] == nullptr) sig.interned[i] = PyUnicode_InternFromString(sig.names[i]);
+        if (sig.interned[i] != nullptr) continue;
+        sig.interned[i] = PyUnicode_InternFromString(sig.names[i]);
+        if (sig.interned[i] == nullptr) return false;
     }
+    sig.all_interned = true;
+    return true;
 }
 
-// Index of the parameter called `name`, or -1. Keyword-only names are looked at first.
-// Interned names (every literal keyword at a call site) match by pointer; others by content.
+constexpr int kNoParameter = -1;
+constexpr int kLookupFailed = -2;
+
+// Index of the parameter called `name`, kNoParameter, or kLookupFailed with an error set.
+// Keyword-only names are looked at first. Interned names (every literal keyword at a call site)
+// match by pointer; others by content.
 int find_parameter(Signature& sig, PyObject* name) {
-    if (sig.total == 0) return -1;
-    if (sig.interned[sig.total - 1] == nullptr) intern_names(sig);
+    if (!sig.all_interned && !intern_names(sig)) return kLookupFailed;
     for (int i = sig.positional; i < sig.total; ++i) {
         if (sig.interned[i] == name) return i;
     }
     for (int i = 0; i < sig.positional; ++i) {
         if (sig.interned[i] == name) return i;
     }
-    if (!PyUnicode_Check(name)) return -1;
+    if (!PyUnicode_Check(name)) return kNoParameter;
     for (int i = sig.positional; i < sig.total; ++i) {
-        if (sig.interned[i] != nullptr && PyUnicode_Compare(sig.interned[i], name) == 0) return i;
+        if (PyUnicode_Compare(sig.interned[i], name) == 0) return i;
     }
     for (int i = 0; i < sig.positional; ++i) {
-        if (sig.interned[i] != nullptr && PyUnicode_Compare(sig.interned[i], name) == 0) return i;
+        if (PyUnicode_Compare(sig.interned[i], name) == 0) return i;
     }
-    return -1;
+    return kNoParameter;
 }
 
 [[gnu::noinline]] int put_keyword_slow(Signature& sig, PyObject* name, PyObject* value,
                                        PyObject** slots) {
     int index = find_parameter(sig, name);
-    if (index < 0) {
+    if (index == kLookupFailed) return -1;
+    if (index == kNoParameter) {
         unexpected_keyword(sig, name);
         return -1;
     }

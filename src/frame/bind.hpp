@@ -31,7 +31,10 @@ struct Signature {
     int required;           // leading positional parameters without a default
     int total;              // positional followed by keyword-only
     const char* names[kMaxParams] = {};
-    PyObject* interned[kMaxParams] = {};  // made on the first call with keywords
+    // Made by the first call with keywords. A name that could not be made (no memory) stays
+    // empty, that call fails with MemoryError, and the next call with keywords tries again.
+    PyObject* interned[kMaxParams] = {};
+    bool all_interned = false;
 };
 
 // The slow path: keywords, too many or too few arguments. Reports binding errors.

@@ -291,21 +291,30 @@ PyObject* new_slot(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcep
     });
 }
 
-// The type's call through tp_new and tp_init, for when either was replaced from Python.
+// The type's call through tp_new and tp_init, for when __new__ was replaced from Python.
 PyObject* generic_type_call(PyObject* type, PyObject* const* args, size_t nargsf, PyObject* kwnames);
+
+// The second half of the type's call for a class given an __init__ from Python: calls it on the
+// new `obj` with the call's arguments; `obj` on success, else nullptr (and `obj` released).
+PyObject* call_replaced_init(PyObject* obj, PyObject* const* args, size_t nargsf, PyObject* kwnames);
 
 template <typename V, Signature& S>
 PyObject* vectorcall_new(PyObject* callable, PyObject* const* args, size_t nargsf,
                          PyObject* kwnames) noexcept {
     auto* type = reinterpret_cast<PyTypeObject*>(callable);
-    if (type->tp_new != new_slot<V, S> || type->tp_init != PyBaseObject_Type.tp_init) [[unlikely]]
+    if (type->tp_new != new_slot<V, S>) [[unlikely]]
         return generic_type_call(callable, args, nargsf, kwnames);
     return guard<PyObject*>(nullptr, [&]() -> PyObject* {
         PyObject* storage[kMaxParams];
         PyObject* const* slots = args;
         if (!bound<field_count<V>>(S, slots, PyVectorcall_NARGS(nargsf), kwnames, storage))
             return nullptr;
-        return construct<V, S>(type, slots);
+        PyObject* obj = construct<V, S>(type, slots);
+        // Read after construction, as the type call reads it after tp_new: an argument's
+        // __index__ may have given the class an __init__ meanwhile.
+        if (obj != nullptr && type->tp_init != PyBaseObject_Type.tp_init) [[unlikely]]
+            return call_replaced_init(obj, args, nargsf, kwnames);
+        return obj;
     });
 }
 

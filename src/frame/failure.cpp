@@ -53,10 +53,15 @@ PyObject* failure_class() noexcept {
 
 [[gnu::cold]] void forget_pending_error() {
     PyObject* exc = PyErr_GetRaisedException();
+    if (PyObject_TypeCheck(exc, reinterpret_cast<PyTypeObject*>(PyExc_Exception))) {
+        Py_DECREF(exc);
+        return;
+    }
     if (internal_failure_class == nullptr ||
         !PyObject_TypeCheck(exc, reinterpret_cast<PyTypeObject*>(internal_failure_class))) {
-        Py_XDECREF(exc);
-        return;
+        // An interrupt or an exit request: dropping it would lose the user's Ctrl-C.
+        PyErr_SetRaisedException(exc);
+        throw ErrorPending{};
     }
     // Python code we called raised our InternalFailure: never swallow it.
     std::string message;
