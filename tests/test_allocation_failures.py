@@ -91,6 +91,55 @@ def test_every_allocation_of_the_import_may_fail():
     assert "MemoryError: " in seen
 
 
+# The classes made before a failed import stay alive (the module holds them for the process),
+# and CPython's garbage collector can still hand them out. One of them may then need a class the
+# import never made: it is made on that first need, and when that fails too, the call fails with
+# an internal failure.
+AFTER_FAILED_IMPORT = """
+    import _imp, gc, importlib.util, sys, _testcapi
+    spec = importlib.util.find_spec("kestrum_speedups")
+
+    def attempt(call, k):
+        box = [None, None]
+        _testcapi.set_nomemory(k, k + 1)
+        try:
+            box[0] = call()
+        except BaseException as exc:
+            box[1] = exc
+        finally:
+            _testcapi.remove_mem_hooks()
+        return box
+
+    # The import's allocations fail in turn until it fails making Region, after Offset and Size.
+    for k in range(5000):
+        _, error = attempt(lambda: _imp.create_dynamic(spec), k)
+        assert error is not None, "imported before Region failed"
+        if str(error) == "An error occurred while initializing class Region":
+            break
+    [Size] = [t for t in gc.get_objects()
+              if isinstance(t, type) and t.__name__ == "Size" and t.__module__ == "builtins"]
+    size = Size(3, 4)
+    outcomes = set()
+    for k in range(5000):
+        result, error = attempt(lambda: size.region, k)
+        outcomes.add(repr(result) if error is None else f"{type(error).__name__}: {error}")
+        if error is None:
+            break
+    print(sorted(outcomes))
+    module = _imp.create_dynamic(spec)
+    print(type(size.region) is module.Region, module.Region(1, 2, 3, 4).size == Size(3, 4))
+"""
+
+
+def test_a_class_the_failed_import_did_not_make_is_made_on_first_need():
+    result = run_python(AFTER_FAILED_IMPORT)
+    assert result.returncode == 0, result.stderr[-4000:]
+    assert result.stdout.splitlines() == [
+        "['InternalFailure: failed to create type object for `Region`', 'MemoryError: ', "
+        "'Region(x=0, y=0, width=3, height=4)']",
+        "True True"]
+
+
 # --- calls ---------------------------------------------------------------------------------
 
 # Runs one call in a fresh process: first with its k-th allocation failing (unless k is "-"),
@@ -132,7 +181,7 @@ CALL_ONCE = """
         "index error": lambda: Offset(1, 2)[5],
         "iteration": lambda: list(Size(big, 2)),
         "list operand": lambda: Region(0, 0, 1, 1) + [big, 2],
-        "from_union": lambda: Region.from_union([Region(0, 0, 1, 1), Region(big, 2, 1, 1)]),
+        "from_union": lambda: Region.from_union(iter([Region(0, 0, 1, 1), Region(big, 2, 1, 1)])),
         "split": lambda: Region(0, 0, big, 10).split(3, 4),
         "constructor keywords": lambda: Region(x=7, width=big),
         "method keywords": lambda: Region(0, 0, big, 10).clip(width=3, height=4),
@@ -142,6 +191,13 @@ CALL_ONCE = """
         "numpy-style bool": lambda: Region(15, -5, 10, 10).translate_inside(
             Region(0, 0, 20, 20), NumpyBool(False), NumpyBool(True)),
         "replaced __init__": lambda: Spacing(big, right=2),
+        "replaced __new__": lambda: Size(big, height=2),
+    }
+    # Given before the failure is armed: CPython 3.12 itself can be left broken by an attribute
+    # assignment on a class that fails for want of memory.
+    setups = {
+        "replaced __init__": lambda: setattr(Spacing, "__init__", lambda self, *a, **k: None),
+        "replaced __new__": lambda: setattr(Size, "__new__", lambda cls, *a, **k: (a, k)),
     }
 
     def run(call, k=None):
@@ -159,9 +215,7 @@ CALL_ONCE = """
         return ("ok", repr(result)) if error is None else (type(error).__name__, str(error))
 
     name, k = sys.argv[1], sys.argv[2]
-    # Given before the failure is armed: CPython 3.12 itself can be left broken by an attribute
-    # assignment on a class that fails for want of memory.
-    Spacing.__init__ = lambda self, *args, **kwargs: None
+    setups.get(name, lambda: None)()
     if k != "-":
         print(run(calls[name], int(k)))
     print(run(calls[name]))
@@ -169,7 +223,8 @@ CALL_ONCE = """
 CALLS = ["instance", "instance of another class", "int", "int tuple", "float",
          "float pair factor", "range", "repr", "css", "index error", "iteration", "list operand",
          "from_union", "split", "constructor keywords", "method keywords", "contains",
-         "float argument error", "cast error", "numpy-style bool", "replaced __init__"]
+         "float argument error", "cast error", "numpy-style bool", "replaced __init__",
+         "replaced __new__"]
 
 ALLOWED = {repr(("MemoryError", "")), repr(("InternalFailure", "Python API call failed"))}
 # Other outcomes an allocation failure may give, besides those in ALLOWED.
