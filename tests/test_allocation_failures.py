@@ -33,6 +33,8 @@ def run_python(code, *args):
 IMPORT_ONCE = """
     import _imp, importlib.util, sys, _testcapi
     spec = importlib.util.find_spec("kestrum_speedups")
+    # CPython's free list of lists would give the init an empty list without allocating.
+    drained = [[] for _ in range(3000)]
     _testcapi.set_nomemory(int(sys.argv[1]), int(sys.argv[1]) + 1)
     try:
         _imp.create_dynamic(spec)
@@ -216,6 +218,10 @@ CALL_ONCE = """
 
     name, k = sys.argv[1], sys.argv[2]
     setups.get(name, lambda: None)()
+    # CPython keeps free lists of small lists, dicts and tuples, whose reuse allocates nothing:
+    # emptied here (these stay alive), so that making one really allocates and can fail.
+    drained = [([], {}, {name: k}, (big,), (big, k), (big, k, name), (big, k, name, big))
+               for _ in range(3000)]
     if k != "-":
         print(run(calls[name], int(k)))
     print(run(calls[name]))

@@ -117,6 +117,8 @@ def test_non_interned_keyword_names_bind_by_content():
     name = "".join(["wid", "th"])
     assert list(Region(**{name: 4})) == [0, 0, 4, 0]
     assert Offset(0, 0).clamp(**{name: 3, "".join(["hei", "ght"]): 4}) == Offset(0, 0)
+    assert Region.get_scroll_to_visible(Region(0, 0, 80, 25), Region(5, 5, 10, 3),
+                                        **{"".join(["to", "p"]): True}) == Offset(0, 5)
 
 
 # Each shape of a binding failure, with its exact message.
@@ -234,6 +236,7 @@ class Real:
     (True, 1),
     (False, 0),
     (Index(7), 7),
+    (Index(-1), -1),
     (2**30, 2**30),
     (-(2**30) - 1, -(2**30) - 1),
 ])

@@ -42,7 +42,9 @@ PyObject* failure_class() noexcept {
     try {
         PyObject* cls = failure_class();
         if (cls == nullptr) abort_at_boundary();  // GCOVR_EXCL_BR_LINE: an abort writes no counts
+        // GCOVR_EXCL_BR_START: besides the choice, only the temporary's cleanup on a throw
         const std::string& text = message.empty() ? std::string(kGenericFailure) : message;
+        // GCOVR_EXCL_BR_STOP
         Ref arg(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
         if (!arg) abort_at_boundary();  // GCOVR_EXCL_BR_LINE: an abort writes no counts
         PyErr_SetObject(cls, arg.get());

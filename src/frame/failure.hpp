@@ -36,7 +36,7 @@ template <typename R, typename Body>
 inline R guard(R error_value, Body&& body) noexcept {
     try {
         return body();
-    } catch (const Panic& failure) {
+    } catch (const Panic& failure) {  // GCOVR_EXCL_BR_LINE: the branch to catch (...) below
         raise_internal_failure(failure.message);
         return error_value;
     } catch (const ErrorPending&) {
