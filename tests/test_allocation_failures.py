@@ -19,6 +19,11 @@ _testcapi = pytest.importorskip("_testcapi")
 
 ENV = {**os.environ, "PYTHONPATH": ":".join(p for p in sys.path if p)}
 CLASS_ERROR = "An error occurred while initializing class "
+# CPython 3.13.0 itself corrupts its heap when an allocation fails while it fills a new class's
+# dict (dictresize under type_ready) or caches an extension (_extensions_cache_set): AddressSanitizer
+# shows both inside CPython, so the import sweeps run on 3.12 only.
+cpython_import_survives_no_memory = pytest.mark.skipif(
+    sys.version_info >= (3, 13), reason="CPython 3.13 crashes on these allocation failures itself")
 
 
 def run_python(code, *args):
@@ -70,6 +75,7 @@ def allowed_import_failure(outcome):
                        "InternalFailure: could not append __name__ to __all__ | NoneType: None")
 
 
+@cpython_import_survives_no_memory
 def test_every_allocation_of_the_import_may_fail():
     """Each failure leaves nothing half-made behind: the next import succeeds and works."""
     outcomes = {}
@@ -118,8 +124,9 @@ AFTER_FAILED_IMPORT = """
         assert error is not None, "imported before Region failed"
         if str(error) == "An error occurred while initializing class Region":
             break
-    [Size] = [t for t in gc.get_objects()
-              if isinstance(t, type) and t.__name__ == "Size" and t.__module__ == "builtins"]
+    gc.collect()  # the half-made classes of the failed attempts
+    [Size] = [t for t in gc.get_objects() if isinstance(t, type) and t.__name__ == "Size"
+              and getattr(t, "__module__", None) == "builtins"]
     size = Size(3, 4)
     outcomes = set()
     for k in range(5000):
@@ -133,6 +140,7 @@ AFTER_FAILED_IMPORT = """
 """
 
 
+@cpython_import_survives_no_memory
 def test_a_class_the_failed_import_did_not_make_is_made_on_first_need():
     result = run_python(AFTER_FAILED_IMPORT)
     assert result.returncode == 0, result.stderr[-4000:]
