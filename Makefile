@@ -110,10 +110,10 @@ bench-callgrind: bench-install
 # build/coverage/index.html. Branches that only the compiler made (exception edges, unreachable
 # cleanup) are left out, as scripts/coverage-report.py explains; code that cannot run carries a
 # GCOVR_EXCL marker with the reason beside it. `make coverage-report` reports the last run again.
-# COV_FAIL_UNDER="--fail-under-line 98 --fail-under-branch 92" fails the run below those figures.
+# The run fails below 98% of lines or 92% of branches (COV_FAIL_UNDER= reports without the check).
 COV_BUILD ?= build/coverage-$(PYVER)
 COV_HTML ?= build/coverage
-COV_FAIL_UNDER ?=
+COV_FAIL_UNDER ?= --fail-under-line 98 --fail-under-branch 92
 
 .PHONY: coverage coverage-build coverage-report
 

@@ -20,8 +20,8 @@ _testcapi = pytest.importorskip("_testcapi")
 ENV = {**os.environ, "PYTHONPATH": ":".join(p for p in sys.path if p)}
 CLASS_ERROR = "An error occurred while initializing class "
 # CPython 3.13.0 itself corrupts its heap when an allocation fails while it fills a new class's
-# dict (dictresize under type_ready) or caches an extension (_extensions_cache_set): AddressSanitizer
-# shows both inside CPython, so the import sweeps run on 3.12 only.
+# dict (dictresize under type_ready) or caches an extension (_extensions_cache_set), as
+# AddressSanitizer shows: the import sweeps run on 3.12 only.
 cpython_import_survives_no_memory = pytest.mark.skipif(
     sys.version_info >= (3, 13), reason="CPython 3.13 crashes on these allocation failures itself")
 
