@@ -82,9 +82,14 @@ fuzz: install sanitize-build
 # every operation against the floor and the peers: a table on stdout, results in
 # benchmarks/results/latest.json and latest.png. BENCH_ARGS passes options to the runner
 # (for example BENCH_ARGS="--filter Region --rounds 20").
+# Then it times whole frames of a layout pass for lists of 10 to 10,000 rows against the
+# NamedTuple version and the twin (benchmarks/frame.py, about 30 s): results in
+# benchmarks/results/frame.json, frame.md and frame.png. FRAME_ARGS passes options to it
+# (for example FRAME_ARGS="--sizes 10,1000 --rounds 5").
 # `make bench-callgrind OP=intersection` counts instructions per call of one operation for the
 # module and the floor under valgrind (CALLGRIND_ARGS="--functions 20" adds a per-function split).
 BENCH_ARGS ?=
+FRAME_ARGS ?=
 CALLGRIND_ARGS ?=
 OP ?=
 
@@ -96,6 +101,7 @@ bench-install: $(VPY)
 
 bench: bench-install
 	$(VPY) benchmarks/run.py $(BENCH_ARGS)
+	$(VPY) benchmarks/frame.py $(FRAME_ARGS)
 
 bench-callgrind: bench-install
 	@test -n "$(OP)" || { echo "usage: make bench-callgrind OP=<operation>  (list: $(VPY) benchmarks/callgrind.py --list)"; exit 1; }

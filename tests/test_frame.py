@@ -1,7 +1,11 @@
 """The module frame: import, class registration, argument binding, conversions, failures."""
+import copy
+import copyreg
 import ctypes
 import importlib
+import io
 import os
+import pickle
 import shutil
 import subprocess
 import sys
@@ -554,6 +558,70 @@ def test_replaced_new_is_honoured_by_the_constructor():
     """)
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == "('Size', (1,), {'height': 2}) ('Size', (), {})"
+
+
+# --- copying and pickling -----------------------------------------------------------------
+
+EXTREMES = [Offset(-2**31, 2**31 - 1), Size(0, -5), Region(-2**31, 2**31 - 1, -1, 0),
+            Spacing(1, -2, 2**31 - 1, -2**31)]
+
+
+@pytest.mark.parametrize("copier", [copy.copy, copy.deepcopy], ids=["copy", "deepcopy"])
+@pytest.mark.parametrize("value", EXTREMES, ids=repr)
+def test_copies_are_equal_values_of_the_same_class(value, copier):
+    duplicate = copier(value)
+    assert type(duplicate) is type(value)
+    assert duplicate == value and list(duplicate) == list(value)
+
+
+def test_deepcopy_of_a_structure_holding_values():
+    shared = Region(1, 2, 3, 4)
+    state = {"layout": [shared, (Offset(5, 6), {"pad": Spacing(1, 2, 3, 4)})],
+             "again": shared, "size": Size(7, 8)}
+    duplicate = copy.deepcopy(state)
+    assert duplicate == state
+    assert duplicate["again"] is duplicate["layout"][0]
+
+
+def test_copying_adds_nothing_to_the_module_or_the_classes():
+    assert set(vars(kestrum_speedups)) == {
+        "Offset", "Size", "Region", "Spacing", "__all__", "__doc__", "__file__", "__loader__",
+        "__name__", "__package__", "__spec__"}
+    copy_hooks = {"__reduce__", "__reduce_ex__", "__copy__", "__deepcopy__", "__getstate__",
+                  "__getnewargs__", "__getnewargs_ex__"}
+    for cls, _, _ in CLASSES:
+        assert not copy_hooks & set(vars(cls))
+    reducer = copyreg.dispatch_table[Offset]
+    assert [copyreg.dispatch_table[cls] for cls, _, _ in CLASSES] == [reducer] * 4
+    assert reducer(Region(1, 2, 3, 4)) == (Region, (1, 2, 3, 4))
+    with pytest.raises(TypeError, match="^cannot reduce 'tuple' object$"):
+        reducer((1, 2))
+
+
+def test_copying_reads_the_stored_fields_even_with_a_replaced_getitem():
+    result = run_python("""
+        import copy
+        from kestrum_speedups import Offset, Region
+        Region.__getitem__ = lambda self, i: (9, 9, 9, 9)[i]
+        Offset.__iter__ = lambda self: iter((7, 8))
+        print(list(copy.copy(Region(1, 2, 3, 4)).corners), copy.deepcopy(Offset(1, 2)).x)
+    """)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "[1, 2, 4, 6] 1"
+
+
+def pure_python_pickle(value, protocol):
+    pickle._Pickler(io.BytesIO(), protocol).dump(value)
+
+
+@pytest.mark.parametrize("dump", [pickle.dumps, pure_python_pickle], ids=["C", "Python"])
+@pytest.mark.parametrize("value", EXTREMES, ids=repr)
+def test_pickling_is_refused_naming_the_class(value, dump):
+    # The classes say they live in builtins, where pickle cannot find them.
+    name = type(value).__name__
+    for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+        with pytest.raises((TypeError, pickle.PicklingError), match=rf"\bbuiltins\.{name}\b"):
+            dump([value], protocol)
 
 
 # --- internal failures --------------------------------------------------------------------

@@ -1,8 +1,10 @@
 // The module entry: refuses a second interpreter, creates the module once per process and
-// registers the four classes.
+// registers the four classes (and their copying).
 #include <Python.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include "frame/failure.hpp"
@@ -75,11 +77,56 @@ bool add_class(PyObject* module, int id) {
     return PyObject_SetAttr(module, name_text.get(), reinterpret_cast<PyObject*>(type)) == 0;
 }
 
+// --- copying -----------------------------------------------------------------------------------
+// copy.copy and copy.deepcopy look a class up in copyreg's dispatch table before anything else,
+// so an entry there makes the values copyable without a __reduce__ on the classes, whose
+// attributes are fixed. The entry rebuilds a value from its fields: (class, fields). pickle reads
+// the same table, but then has to find the class by name and cannot, since the classes report
+// builtins as their module: pickling still fails, with an error that names the class.
+
+[[gnu::cold]] PyObject* not_a_value(PyObject* obj) {
+    PyErr_Format(PyExc_TypeError, "cannot reduce '%.200s' object", Py_TYPE(obj)->tp_name);
+    return nullptr;
+}
+
+PyObject* reduce_value(PyObject*, PyObject* obj) noexcept {
+    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
+        PyTypeObject* type = Py_TYPE(obj);
+        for (int id = 0; id < kClassCount; ++id) {
+            if (type != class_types[id]) continue;
+            // The fields follow the object header; Offset and Size have two, the others four.
+            size_t count = (static_cast<size_t>(class_defs[id]->basicsize) - sizeof(PyObject)) /
+                           sizeof(int32_t);
+            int32_t f[4] = {};
+            std::memcpy(f, reinterpret_cast<char*>(obj) + sizeof(PyObject), count * sizeof f[0]);
+            if (count == 2) return Py_BuildValue("(O(ii))", type, f[0], f[1]);
+            return Py_BuildValue("(O(iiii))", type, f[0], f[1], f[2], f[3]);
+        }
+        return not_a_value(obj);
+    });
+}
+
+PyMethodDef reduce_def = {"reduce_value", reduce_value, METH_O,
+                          "The class and the fields that rebuild a geometry value (for copy)."};
+
+bool register_copying() {
+    Ref copyreg(PyImport_ImportModule("copyreg"));
+    if (!copyreg) return false;
+    Ref reducer(PyCFunction_NewEx(&reduce_def, nullptr, nullptr));
+    if (!reducer) return false;
+    for (int id = 0; id < kClassCount; ++id) {
+        auto* type = reinterpret_cast<PyObject*>(class_types[id]);
+        Ref done(PyObject_CallMethod(copyreg.get(), "pickle", "OO", type, reducer.get()));
+        if (!done) return false;
+    }
+    return true;
+}
+
 bool run_module_body(PyObject* module) {
     for (int id = 0; id < kClassCount; ++id) {
         if (!add_class(module, id)) return false;
     }
-    return true;
+    return register_copying();
 }
 
 [[gnu::cold]] PyObject* refuse_subinterpreter() {
