@@ -37,6 +37,9 @@ def run_python(code, *args):
 # import system's own allocations are not counted), then imports it again with memory back.
 IMPORT_ONCE = """
     import _imp, importlib.util, sys, _testcapi
+    # Imported beforehand, since the init imports it: CPython's unmarshalling of a module's code
+    # can fail so that the next import of it finds a malformed code object.
+    import copyreg
     spec = importlib.util.find_spec("kestrum_speedups")
     # CPython's free list of lists would give the init an empty list without allocating.
     drained = [[] for _ in range(3000)]
@@ -104,7 +107,7 @@ def test_every_allocation_of_the_import_may_fail():
 # import never made: it is made on that first need, and when that fails too, the call fails with
 # an internal failure.
 AFTER_FAILED_IMPORT = """
-    import _imp, gc, importlib.util, sys, _testcapi
+    import _imp, copyreg, gc, importlib.util, sys, _testcapi  # copyreg: as in IMPORT_ONCE
     spec = importlib.util.find_spec("kestrum_speedups")
 
     def attempt(call, k):
@@ -155,7 +158,7 @@ def test_a_class_the_failed_import_did_not_make_is_made_on_first_need():
 # Runs one call in a fresh process: first with its k-th allocation failing (unless k is "-"),
 # then again with memory back. Prints the two outcomes, one per line.
 CALL_ONCE = """
-    import ctypes, sys, _testcapi
+    import copy, ctypes, sys, _testcapi
     from kestrum_speedups import Offset, Region, Size, Spacing
 
     # InternalFailure is made on its first use, which must not be under the injected failure.
@@ -202,6 +205,7 @@ CALL_ONCE = """
             Region(0, 0, 20, 20), NumpyBool(False), NumpyBool(True)),
         "replaced __init__": lambda: Spacing(big, right=2),
         "replaced __new__": lambda: Size(big, height=2),
+        "copy": lambda: copy.copy(Region(big, 2, 3, 4)),
     }
     # Given before the failure is armed: CPython 3.12 itself can be left broken by an attribute
     # assignment on a class that fails for want of memory.
@@ -238,7 +242,7 @@ CALLS = ["instance", "instance of another class", "int", "int tuple", "float",
          "float pair factor", "range", "repr", "css", "index error", "iteration", "list operand",
          "from_union", "split", "constructor keywords", "method keywords", "contains",
          "float argument error", "cast error", "numpy-style bool", "replaced __init__",
-         "replaced __new__"]
+         "replaced __new__", "copy"]
 
 ALLOWED = {repr(("MemoryError", "")), repr(("InternalFailure", "Python API call failed"))}
 # Other outcomes an allocation failure may give, besides those in ALLOWED.
