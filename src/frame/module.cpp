@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 
 #include "frame/failure.hpp"
 #include "frame/ref.hpp"
@@ -16,7 +15,9 @@ namespace {
 
 std::atomic<int64_t> initialising_interpreter{-1};
 std::atomic<PyObject*> the_module{nullptr};
-std::mutex creation;
+// Serialises the first creation of the module. CPython's own lock rather than std::mutex: it
+// needs no C++ runtime, no static constructor, and no newer C library than CPython itself.
+std::atomic<PyThread_type_lock> creation{nullptr};
 
 PyModuleDef module_def = {
     PyModuleDef_HEAD_INIT,
@@ -136,17 +137,54 @@ bool run_module_body(PyObject* module) {
     return nullptr;
 }
 
-PyObject* create_module() {
-    // Another thread may be creating the module: wait for it with the GIL released.
-    // GCOVR_EXCL_START: a concurrent first import cannot be arranged from a test
-    std::unique_lock<std::mutex> lock(creation, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        Py_BEGIN_ALLOW_THREADS
-        lock.lock();
-        Py_END_ALLOW_THREADS
+// The creation lock, allocated by the first caller. Threads that race here each allocate one;
+// the one that loses the exchange frees its own and takes the winner's.
+PyThread_type_lock creation_lock() {
+    PyThread_type_lock lock = creation.load();
+    if (lock != nullptr) return lock;
+    PyThread_type_lock fresh = PyThread_allocate_lock();
+    if (fresh == nullptr) {
+        PyErr_NoMemory();
+        return nullptr;
     }
-    if (PyObject* existing = the_module.load()) return Py_NewRef(existing);
+    // GCOVR_EXCL_BR_START: a concurrent first import cannot be arranged from a test
+    if (creation.compare_exchange_strong(lock, fresh)) return fresh;
+    // GCOVR_EXCL_BR_STOP
+    // GCOVR_EXCL_START: only for the loser of that race
+    PyThread_free_lock(fresh);
+    return lock;
     // GCOVR_EXCL_STOP
+}
+
+// Holds the creation lock for a scope. Another thread may be creating the module: it is waited
+// for with the GIL released, so that it can finish.
+class CreationHold {
+public:
+    explicit CreationHold(PyThread_type_lock lock) : lock_(lock) {
+        // GCOVR_EXCL_BR_START: a concurrent first import cannot be arranged from a test
+        if (PyThread_acquire_lock(lock_, NOWAIT_LOCK)) return;
+        // GCOVR_EXCL_BR_STOP
+        // GCOVR_EXCL_START: only while another thread creates the module
+        Py_BEGIN_ALLOW_THREADS
+        PyThread_acquire_lock(lock_, WAIT_LOCK);
+        Py_END_ALLOW_THREADS
+        // GCOVR_EXCL_STOP
+    }
+    ~CreationHold() { PyThread_release_lock(lock_); }
+    CreationHold(const CreationHold&) = delete;
+    CreationHold& operator=(const CreationHold&) = delete;
+
+private:
+    PyThread_type_lock lock_;
+};
+
+PyObject* create_module() {
+    PyThread_type_lock lock = creation_lock();
+    if (lock == nullptr) return nullptr;
+    CreationHold hold(lock);
+    // GCOVR_EXCL_BR_START: made meanwhile only by a concurrent first import
+    if (PyObject* existing = the_module.load()) return Py_NewRef(existing);
+    // GCOVR_EXCL_BR_STOP
 
     Ref module(PyModule_Create2(&module_def, 1013));
     if (!module) {
