@@ -46,7 +46,7 @@ def main():
     tracefile = html / "tracefile.json"
     gcovr("--filter", "src/", "--object-directory", build, "--exclude-unreachable-branches",
           "--exclude-noncode-lines", "--exclude-branches-by-pattern", RECEIVER_CHECK,
-          "--json", str(tracefile))
+          "--json", str(tracefile), build)  # the counters of this build only
     dropped = drop_throw_branches(tracefile)
     print(f"left out {dropped} exception-only branches (gcov's 'throw' edges)")
     gcovr("--json-add-tracefile", str(tracefile), "--merge-lines", "--sort", "uncovered-percent",

@@ -130,6 +130,8 @@ BINDING_ERRORS = [
     (lambda: Offset(1, 2, 3),
      "Offset.__new__() takes from 0 to 2 positional arguments but 3 were given"),
     (lambda: Offset(1, x=2), "Offset.__new__() got multiple values for argument 'x'"),
+    (lambda: Offset.__new__(Offset, 1, 2, 3, y=4),
+     "Offset.__new__() takes from 0 to 2 positional arguments but 3 were given"),
     (lambda: Offset(z=1), "Offset.__new__() got an unexpected keyword argument 'z'"),
     (lambda: Offset(**{"\udc80": 1}),
      "Offset.__new__() got an unexpected keyword argument '\udc80'"),
