@@ -158,7 +158,7 @@ def test_a_class_the_failed_import_did_not_make_is_made_on_first_need():
 # Runs one call in a fresh process: first with its k-th allocation failing (unless k is "-"),
 # then again with memory back. Prints the two outcomes, one per line.
 CALL_ONCE = """
-    import copy, ctypes, sys, _testcapi
+    import copy, ctypes, gc, sys, _testcapi
     from kestrum_speedups import Offset, Region, Size, Spacing
 
     # InternalFailure is made on its first use, which must not be under the injected failure.
@@ -217,6 +217,7 @@ CALL_ONCE = """
     def run(call, k=None):
         # Nothing is allocated here while the failure is armed: the outcome goes into `box`.
         box = [None, None]
+        held = [(box,) for _ in range(50)]  # whatever went back to the free list of 1-tuples
         if k is not None:
             _testcapi.set_nomemory(k, k + 1)
         try:
@@ -231,7 +232,10 @@ CALL_ONCE = """
     name, k = sys.argv[1], sys.argv[2]
     setups.get(name, lambda: None)()
     # CPython keeps free lists of small lists, dicts and tuples, whose reuse allocates nothing:
-    # emptied here (these stay alive), so that making one really allocates and can fail.
+    # emptied here (these stay alive), so that making one really allocates and can fail. The
+    # collector is stopped first, since what it frees would fill them again.
+    gc.collect()
+    gc.disable()
     drained = [([], {}, {name: k}, (big,), (big, k), (big, k, name), (big, k, name, big))
                for _ in range(3000)]
     if k != "-":
