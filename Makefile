@@ -47,18 +47,27 @@ clean:
 # `make fuzz` runs the crash fuzzer against the same build with FUZZ_EXAMPLES random examples for
 # each member, split over FUZZ_JOBS processes (logs in build/fuzz/); the suite itself runs a few
 # seconds of it. The default takes about half an hour on 4 cores.
-SAN_BUILD ?= build/sanitize-$(PYVER)
-SAN_RUNTIMES = $(shell $(CXX) -print-file-name=libasan.so) $(shell $(CXX) -print-file-name=libubsan.so)
+# The runtimes are those of the compiler in use: `make sanitize CXX=clang++-19` builds into its
+# own folder and preloads clang's shared ASan runtime, which carries UBSan's handlers as well
+# (clang's standalone UBSan runtime is for builds without ASan and must not be loaded beside it).
+SAN_CLANG := $(or $(findstring clang,$(CXX)),$(shell $(CXX) --version 2>/dev/null | grep -q clang && echo clang))
+SAN_BUILD ?= build/sanitize-$(PYVER)$(if $(filter g++,$(CXX)),,-$(notdir $(firstword $(CXX))))
+SAN_RUNTIMES = $(if $(SAN_CLANG),$(shell $(CXX) -print-file-name=libclang_rt.asan-$(shell $(CXX) -dumpmachine | cut -d- -f1).so),\
+	$(shell $(CXX) -print-file-name=libasan.so) $(shell $(CXX) -print-file-name=libubsan.so))
 SAN_ENV = PYTHONPATH=$(abspath $(SAN_BUILD)) LD_PRELOAD="$(SAN_RUNTIMES)" PYTHONMALLOC=malloc \
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 FUZZ_EXAMPLES ?= 2000
 FUZZ_JOBS ?= $(shell nproc)
 
-.PHONY: sanitize-build sanitize fuzz
+.PHONY: sanitize-toolchain sanitize-build sanitize fuzz
 
-sanitize-build: | check-python
+# Clang and its runtimes are installed first when missing; the runtimes are looked up after.
+sanitize-toolchain:
+	@$(if $(SAN_CLANG),scripts/ensure-clang.sh,true)
+
+sanitize-build: | check-python sanitize-toolchain
 	cmake -S . -B $(SAN_BUILD) -DPython_EXECUTABLE=$(PYTHON) -DCMAKE_BUILD_TYPE=Release \
-		-DKS_WERROR=ON -DKS_SANITIZE=ON >/dev/null
+		-DCMAKE_CXX_COMPILER=$(CXX) -DKS_WERROR=ON -DKS_SANITIZE=ON >/dev/null
 	cmake --build $(SAN_BUILD) -j4
 	@for lib in $(SAN_RUNTIMES); do test -f $$lib || { echo "error: sanitizer runtime $$lib not found" >&2; exit 1; }; done
 
@@ -154,3 +163,25 @@ wheel-tools: $(VPY)
 
 wheel: wheel-tools
 	$(VPY) scripts/build_wheel.py --outdir $(WHEELHOUSE)
+
+# --- Second toolchain: Clang with libc++ -----------------------------------------------------
+# `make test-clang` builds the module with $(CLANG_CXX) against libc++ (warnings are errors)
+# into $(CLANG_BUILD) and runs the whole suite against it, installing clang and libc++ first
+# when they are missing (scripts/ensure-clang.sh). Like `make sanitize`, the build is put in
+# front of the installed module with PYTHONPATH.
+CLANG_CXX ?= clang++-19
+CLANG_BUILD ?= build/clang-libcxx-$(PYVER)
+
+.PHONY: clang-build test-clang
+
+clang-build: | check-python
+	scripts/ensure-clang.sh
+	cmake -S . -B $(CLANG_BUILD) -DPython_EXECUTABLE=$(PYTHON) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
+		-DCMAKE_MODULE_LINKER_FLAGS=-stdlib=libc++ -DKS_WERROR=ON >/dev/null
+	cmake --build $(CLANG_BUILD) -j4
+	@ldd $(CLANG_BUILD)/kestrum_speedups*.so | grep -q 'libc++\.so' || { echo "error: $(CLANG_BUILD) is not linked against libc++" >&2; exit 1; }
+
+test-clang: install clang-build
+	PYTHONPATH=$(abspath $(CLANG_BUILD)) $(VPY) -c 'import sys, kestrum_speedups as k; sys.exit(None if k.__file__.startswith("$(abspath $(CLANG_BUILD))/") else "not the clang build: " + k.__file__)'
+	PYTHONPATH=$(abspath $(CLANG_BUILD)) $(VPY) -m pytest $(PYTEST_ARGS)

@@ -254,7 +254,12 @@ def test_coordinate_conversion_accepts(value, expected):
     (2147483648, OverflowError, "out of range integral type conversion attempted"),
     (-2147483649, OverflowError, "out of range integral type conversion attempted"),
     (Index(2**31), OverflowError, "out of range integral type conversion attempted"),
+    (2**40, OverflowError, "out of range integral type conversion attempted"),
+    (2**63 - 1, OverflowError, "out of range integral type conversion attempted"),
+    (-(2**63), OverflowError, "out of range integral type conversion attempted"),
     (2**63, OverflowError, "Python int too large to convert to C long"),
+    (-(2**63) - 1, OverflowError, "Python int too large to convert to C long"),
+    (Index(2**63), OverflowError, "Python int too large to convert to C long"),
     (1.5, TypeError, "argument 'x': 'float' object cannot be interpreted as an integer"),
     ("1", TypeError, "argument 'x': 'str' object cannot be interpreted as an integer"),
     (b"1", TypeError, "argument 'x': 'bytes' object cannot be interpreted as an integer"),
@@ -302,8 +307,13 @@ def test_argument_name_wrapping_keeps_the_cause_and_spares_subclasses():
 
 def test_index_conversion():
     assert Offset(5, 6)[Index(-1)] == 6
-    with pytest.raises(OverflowError):
-        Offset(5, 6)[2**70]
+    # Any index of 64 bits is an index, out of range or not; only a wider int overflows.
+    for index in (2**31, 2**63 - 1, -(2**63), Index(2**40)):
+        with pytest.raises(IndexError, match="^Offset index is out of range$"):
+            Offset(5, 6)[index]
+    for index in (2**63, -(2**63) - 1, 2**70, Index(2**63)):
+        with pytest.raises(OverflowError, match="^Python int too large to convert to C long$"):
+            Offset(5, 6)[index]
     with pytest.raises(TypeError) as err:
         Offset(5, 6)[0:1]
     assert str(err.value).startswith("argument 'index': ")

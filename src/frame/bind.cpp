@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "frame/portable.hpp"
 #include "frame/ref.hpp"
 
 namespace ks {
 namespace {
 
-[[gnu::cold]] void too_many(const Signature& sig, Py_ssize_t given) {
+KS_COLD void too_many(const Signature& sig, Py_ssize_t given) {
     // GCOVR_EXCL_BR_START: every member takes a positional argument, so too many is 2 or more
     const char* verb = given == 1 ? "was" : "were";
     // GCOVR_EXCL_BR_STOP
@@ -20,19 +21,19 @@ namespace {
     }
 }
 
-[[gnu::cold]] void multiple_values(const Signature& sig, int index) {
+KS_COLD void multiple_values(const Signature& sig, int index) {
     PyErr_Format(PyExc_TypeError, "%s got multiple values for argument '%s'", sig.full_name,
                  sig.names[index]);
 }
 
-[[gnu::cold]] void unexpected_keyword(const Signature& sig, PyObject* name) {
+KS_COLD void unexpected_keyword(const Signature& sig, PyObject* name) {
     Ref text(PyObject_Str(name));
     if (!text) return;
     PyErr_Format(PyExc_TypeError, "%s got an unexpected keyword argument '%U'", sig.full_name,
                  text.get());
 }
 
-[[gnu::cold]] void missing(const Signature& sig, PyObject* const* slots) {
+KS_COLD void missing(const Signature& sig, PyObject* const* slots) {
     int empty[kMaxParams];
     int count = 0;
     for (int i = 0; i < sig.required; ++i) {
@@ -84,7 +85,7 @@ int find_parameter(Signature& sig, PyObject* name) {
     return kNoParameter;
 }
 
-[[gnu::noinline]] int put_keyword_slow(Signature& sig, PyObject* name, PyObject* value,
+KS_NOINLINE int put_keyword_slow(Signature& sig, PyObject* name, PyObject* value,
                                        PyObject** slots) {
     int index = find_parameter(sig, name);
     if (index == kLookupFailed) return -1;

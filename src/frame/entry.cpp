@@ -55,14 +55,14 @@ bool as_tuple_and_dict(PyObject* const* args, size_t nargsf, PyObject* kwnames, 
 
 }  // namespace
 
-[[gnu::cold]] PyObject* generic_type_call(PyObject* type, PyObject* const* args, size_t nargsf,
+KS_COLD PyObject* generic_type_call(PyObject* type, PyObject* const* args, size_t nargsf,
                                           PyObject* kwnames) {
     Ref tuple, kwargs;
     if (!as_tuple_and_dict(args, nargsf, kwnames, tuple, kwargs)) return nullptr;
     return PyType_Type.tp_call(type, tuple.get(), kwargs.get());
 }
 
-[[gnu::cold]] PyObject* call_replaced_init(PyObject* obj, PyObject* const* args, size_t nargsf,
+KS_COLD PyObject* call_replaced_init(PyObject* obj, PyObject* const* args, size_t nargsf,
                                            PyObject* kwnames) {
     Ref instance(obj);
     Ref tuple, kwargs;

@@ -14,6 +14,7 @@
 #include "frame/bind.hpp"
 #include "frame/convert.hpp"
 #include "frame/failure.hpp"
+#include "frame/portable.hpp"
 #include "frame/types.hpp"
 
 namespace ks {
@@ -100,7 +101,7 @@ inline bool plain_instance(PyObject* obj) {
 template <typename V>
 struct Unpacked {
     using type = V;
-    [[gnu::always_inline]] static bool from(PyObject* arg, const char*, V& out) {
+    KS_ALWAYS_INLINE static bool from(PyObject* arg, const char*, V& out) {
         if (plain_instance<V>(arg)) {
             out = value_of<V>(arg);
             return true;
@@ -124,7 +125,7 @@ struct ExactTuple {
     }
 };
 
-[[gnu::cold]] void set_named_cast_error(PyObject* obj, const char* target, const char* name);
+KS_COLD void set_named_cast_error(PyObject* obj, const char* target, const char* name);
 
 // Strict argument extraction: an instance of V's class.
 template <typename V>
@@ -181,7 +182,7 @@ inline PyObject* to_python(PyObject* ready) { return ready; }
 inline PyObject* to_python(int32_t value) { return int_result(value); }
 inline PyObject* to_python(bool value) { return bool_result(value); }
 inline PyObject* to_python(double value) { return float_result(value); }
-inline PyObject* to_python(IntPair p) { return number_tuple<long>({p.first, p.second}); }
+inline PyObject* to_python(IntPair p) { return number_tuple<int32_t>({p.first, p.second}); }
 inline PyObject* to_python(FloatPair p) {
     return number_tuple<double>({p.first, p.second});
 }
@@ -198,7 +199,7 @@ inline PyObject* to_python(const V& value) {
 // checked the receiver already. The coverage report leaves their branches out by that pattern.
 // GCOVR_EXCL_START: reached only through those receiver checks
 template <typename V>
-[[gnu::cold]] PyObject* not_an_instance(PyObject* self) {
+KS_COLD PyObject* not_an_instance(PyObject* self) {
     set_cast_error(self, ClassOf<V>::name);
     return nullptr;
 }
@@ -325,7 +326,7 @@ PyObject* vectorcall_new(PyObject* callable, PyObject* const* args, size_t nargs
 void set_index_error(int id, const char* message);
 
 template <typename V>
-PyObject* item(PyObject* self, long index) {
+PyObject* item(PyObject* self, int64_t index) {
     constexpr int n = field_count<V>;
     if (index < 0) index += n;
     if (index < 0 || index >= n) [[unlikely]] {
@@ -341,7 +342,7 @@ template <typename V>
 PyObject* subscript(PyObject* self, PyObject* key) noexcept {
     return guard<PyObject*>(nullptr, [&]() -> PyObject* {
         if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
-        long index;
+        int64_t index;
         if (!named(to_index(key, index), "index")) return nullptr;
         return item<V>(self, index);
     });
@@ -358,7 +359,7 @@ PyObject* sequence_item(PyObject* self, Py_ssize_t i) noexcept {
         // GCOVR_EXCL_BR_STOP
         return guard<PyObject*>(nullptr, [&]() -> PyObject* {
             if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
-            return item<V>(self, static_cast<long>(i));
+            return item<V>(self, static_cast<int64_t>(i));
         });
     }
     // GCOVR_EXCL_START: unreachable while assigning __getitem__ replaces this slot (see above)
@@ -404,6 +405,8 @@ Py_hash_t hash(PyObject* self) noexcept {
             not_an_instance<V>(self);
             return -1;
         }  // GCOVR_EXCL_STOP
+        // The formula narrows to Py_hash_t before it takes -1 out: nothing may narrow after it.
+        static_assert(std::is_same_v<decltype(Formula(value_of<V>(self))), Py_hash_t>);
         return Formula(value_of<V>(self));
     });
 }
@@ -411,7 +414,7 @@ Py_hash_t hash(PyObject* self) noexcept {
 // `!=` is the negation of the interpreter's full `==` (reflected operand, identity fallback).
 PyObject* not_equal(PyObject* self, PyObject* other);
 
-[[gnu::cold]] PyObject* invalid_compare_op();
+KS_COLD PyObject* invalid_compare_op();
 
 inline PyObject* not_implemented() { return Py_NewRef(Py_NotImplemented); }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "frame/failure.hpp"
+#include "frame/portable.hpp"
 #include "frame/ref.hpp"
 #include "frame/types.hpp"
 
@@ -52,7 +53,7 @@ PyObject* all_list(PyObject* module) {
     return all;
 }
 
-[[gnu::cold]] void class_creation_failed(const char* name) {
+KS_COLD void class_creation_failed(const char* name) {
     PyObject* cause = PyErr_GetRaisedException();
     PyErr_Format(PyExc_RuntimeError, "An error occurred while initializing class %s", name);
     PyObject* error = PyErr_GetRaisedException();
@@ -85,7 +86,7 @@ bool add_class(PyObject* module, int id) {
 // the same table, but then has to find the class by name and cannot, since the classes report
 // builtins as their module: pickling still fails, with an error that names the class.
 
-[[gnu::cold]] PyObject* not_a_value(PyObject* obj) {
+KS_COLD PyObject* not_a_value(PyObject* obj) {
     PyErr_Format(PyExc_TypeError, "cannot reduce '%.200s' object", Py_TYPE(obj)->tp_name);
     return nullptr;
 }
@@ -130,7 +131,7 @@ bool run_module_body(PyObject* module) {
     return register_copying();
 }
 
-[[gnu::cold]] PyObject* refuse_subinterpreter() {
+KS_COLD PyObject* refuse_subinterpreter() {
     PyErr_SetString(PyExc_ImportError,
                     "kestrum_speedups does not support subinterpreters: it can only be used "
                     "by the interpreter that imported it first");

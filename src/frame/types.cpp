@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frame/failure.hpp"
+#include "frame/portable.hpp"
 
 namespace ks {
 
@@ -16,7 +17,7 @@ namespace {
 
 // Out of line, so that the common path of dealloc needs no stack frame for the message.
 // GCOVR_EXCL_START: a heap type always inherits tp_free from object
-[[gnu::cold, gnu::noinline]] void report_missing_tp_free() noexcept {
+KS_COLD KS_NOINLINE void report_missing_tp_free() noexcept {
     // Cannot be raised from a destructor: report it as unraisable.
     raise_internal_failure("PyBaseObject_Type should have tp_free");
     PyErr_WriteUnraisable(nullptr);
@@ -68,7 +69,7 @@ PyTypeObject* create_type(int id) {
     return type_object;
 }
 
-[[gnu::cold]] void type_unavailable(int id) {
+KS_COLD void type_unavailable(int id) {
     PyErr_WriteUnraisable(nullptr);
     panic(std::string("failed to create type object for `") + class_defs[id]->name + "`");
 }
