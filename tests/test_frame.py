@@ -100,6 +100,8 @@ def test_constructor_binding(cls, signature, fields):
     assert list(cls(*values)) == values
     assert list(cls(**dict(zip(fields, values)))) == values
     assert list(cls(**{fields[-1]: 7})) == [0] * (len(fields) - 1) + [7]
+    for count in range(len(fields) + 1):
+        assert list(cls(*values[:count])) == values[:count] + [0] * (len(fields) - count)
     # Both constructor entries (the type call and __new__) bind the same way.
     for make in (cls, lambda *a, **k: cls.__new__(cls, *a, **k)):
         assert list(make(*values)) == values
@@ -119,6 +121,8 @@ def test_non_interned_keyword_names_bind_by_content():
     name = "".join(["wid", "th"])
     assert list(Region(**{name: 4})) == [0, 0, 4, 0]
     assert Offset(0, 0).clamp(**{name: 3, "".join(["hei", "ght"]): 4}) == Offset(0, 0)
+    assert Region.get_scroll_to_visible(Region(0, 0, 80, 25), Region(5, 5, 10, 3),
+                                        **{"".join(["to", "p"]): True}) == Offset(0, 5)
 
 
 # Each shape of a binding failure, with its exact message.
@@ -126,6 +130,8 @@ BINDING_ERRORS = [
     (lambda: Offset(1, 2, 3),
      "Offset.__new__() takes from 0 to 2 positional arguments but 3 were given"),
     (lambda: Offset(1, x=2), "Offset.__new__() got multiple values for argument 'x'"),
+    (lambda: Offset.__new__(Offset, 1, 2, 3, y=4),
+     "Offset.__new__() takes from 0 to 2 positional arguments but 3 were given"),
     (lambda: Offset(z=1), "Offset.__new__() got an unexpected keyword argument 'z'"),
     (lambda: Offset(**{"\udc80": 1}),
      "Offset.__new__() got an unexpected keyword argument '\udc80'"),
@@ -192,6 +198,21 @@ def test_an_unexpected_keyword_whose_str_raises_passes_that_error_on():
             call({UnprintableName("z"): 1})
 
 
+# Members whose trailing parameters are optional, with each count of positional arguments.
+@pytest.mark.parametrize("positional, keywords", [
+    (lambda: Region(15, -5, 10, 10).translate_inside(Region(0, 0, 20, 20)),
+     lambda: Region(15, -5, 10, 10).translate_inside(container=Region(0, 0, 20, 20))),
+    (lambda: Region(15, -5, 10, 10).translate_inside(Region(0, 0, 20, 20), False),
+     lambda: Region(15, -5, 10, 10).translate_inside(Region(0, 0, 20, 20), x_axis=False)),
+    (lambda: Region(10, 10, 5, 3).inflect(), lambda: Region(10, 10, 5, 3).inflect(x_axis=1)),
+    (lambda: Region(10, 10, 5, 3).inflect(-1), lambda: Region(10, 10, 5, 3).inflect(x_axis=-1)),
+    (lambda: Region(10, 10, 5, 3).inflect(-1, -1),
+     lambda: Region(10, 10, 5, 3).inflect(y_axis=-1, x_axis=-1)),
+])
+def test_optional_parameters_bind_by_position(positional, keywords):
+    assert positional() == keywords()
+
+
 def test_every_parameter_binds_by_keyword():
     assert Offset(5, 9).clamp(width=3, height=4) == Offset(5, 9).clamp(3, 4) == (2, 3)
     assert Offset(1, 1).blend(factor=0.5, destination=Offset(3, 3)) == (2, 2)
@@ -221,6 +242,7 @@ class Real:
     (True, 1),
     (False, 0),
     (Index(7), 7),
+    (Index(-1), -1),
     (2**30, 2**30),
     (-(2**30) - 1, -(2**30) - 1),
 ])
@@ -295,18 +317,30 @@ def test_index_conversion():
     with pytest.raises(TypeError) as err:
         Offset(5, 6)[0:1]
     assert str(err.value).startswith("argument 'index': ")
-    with pytest.raises(TypeError, match="^argument 'index': 'str' object cannot be interpreted"):
-        Region()["x"]
+    for cls in (Offset, Size, Region, Spacing):
+        with pytest.raises(TypeError, match="^argument 'index': 'str' object cannot be interp"):
+            cls()["x"]
+        assert cls(*range(1, len(cls()) + 1))[Index(-1)] == len(cls())
+
+
+class FloatSubclass(float):
+    pass
 
 
 def test_float_conversion():
     assert Offset(0, 0).blend(Offset(10, 10), 1) == Offset(10, 10)
+    assert Offset(4, 4) * FloatSubclass(0.5) == Offset(4, 4).blend(Offset(), FloatSubclass(0.5))
     assert Offset(0, 0).blend(Offset(10, 10), Real()) == Offset(25, 25)
     with pytest.raises(TypeError, match="^argument 'factor': must be real number, not str$"):
         Offset(0, 0).blend(Offset(10, 10), "0.5")
 
 
-@pytest.mark.parametrize("value", [1, 0, None, "True", 1.0])
+class NotNumpyModule:
+    __module__ = None  # not a str: no numpy type
+
+
+@pytest.mark.parametrize("value", [1, 0, None, "True", 1.0, NotNumpyModule(),
+                                   h.numpy_bool_impostor("int64", lambda self: True)])
 def test_boolean_conversion_refuses_non_bools(value):
     with pytest.raises(TypeError) as err:
         Region().translate_inside(Region(), value)
@@ -528,6 +562,16 @@ def test_replaced_init_is_honoured_by_the_constructor():
     assert result.stdout.strip() == "1 2 [(1,)]"
 
 
+def test_replaced_new_is_honoured_by_the_constructor():
+    result = run_python("""
+        from kestrum_speedups import Size
+        Size.__new__ = lambda cls, *args, **kwargs: (cls.__name__, args, kwargs)
+        print(Size(1, height=2), Size())
+    """)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "('Size', (1,), {'height': 2}) ('Size', (), {})"
+
+
 # --- copying and pickling -----------------------------------------------------------------
 
 EXTREMES = [Offset(-2**31, 2**31 - 1), Size(0, -5), Region(-2**31, 2**31 - 1, -1, 0),
@@ -667,6 +711,45 @@ def test_internal_failure_from_python_code_is_never_swallowed(attempt, internal_
         attempt(internal_failure.type)
     assert err.value.args == ("from python",)
     assert "Python stack trace below" in capfd.readouterr().err
+
+
+def test_internal_failure_from_python_without_a_message_gets_the_generic_one(internal_failure):
+    cls = internal_failure.type
+
+    class Unprintable(cls):
+        def __str__(self):
+            raise ValueError("no text")
+
+    class NotUtf8(cls):
+        def __str__(self):
+            return "\udc80"
+
+    class Hostile:
+        def __init__(self, error):
+            self.error = error
+
+        def __index__(self):
+            raise self.error
+
+    for error in (cls(), Unprintable("lost"), NotUtf8("lost")):
+        with pytest.raises(cls) as err:
+            Offset(1, 2) == [Hostile(error), 2]
+        assert err.value.args == ("internal failure without a message",)
+
+
+def test_an_interrupt_before_any_internal_failure_is_not_swallowed():
+    result = run_python("""
+        from kestrum_speedups import Offset
+        class Interrupting:
+            def __index__(self):
+                raise KeyboardInterrupt("from python")
+        try:
+            Offset(1, 2) == [Interrupting(), 2]
+        except KeyboardInterrupt as exc:
+            print("raised", exc)
+    """)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "raised from python"
 
 
 @pytest.mark.parametrize("error", [KeyboardInterrupt, SystemExit, GeneratorExit, h.BoomBase])

@@ -9,7 +9,9 @@ namespace ks {
 namespace {
 
 KS_COLD void too_many(const Signature& sig, Py_ssize_t given) {
+    // GCOVR_EXCL_BR_START: every member takes a positional argument, so too many is 2 or more
     const char* verb = given == 1 ? "was" : "were";
+    // GCOVR_EXCL_BR_STOP
     if (sig.required == sig.positional) {
         PyErr_Format(PyExc_TypeError, "%s takes %d positional arguments but %zd %s given",
                      sig.full_name, sig.positional, given, verb);
@@ -103,7 +105,9 @@ KS_NOINLINE int put_keyword_slow(Signature& sig, PyObject* name, PyObject* value
 inline int put_keyword(Signature& sig, PyObject* name, PyObject* value, PyObject** slots, int guess) {
     // Keywords mostly come in the order of the signature: the parameter after the previous
     // keyword's is tried first, by pointer (the names are distinct, so a match is the answer).
+    // GCOVR_EXCL_BR_START: a name matched at `guess` cannot have filled its slot already
     if (guess < sig.total && sig.interned[guess] == name && slots[guess] == nullptr) [[likely]] {
+        // GCOVR_EXCL_BR_STOP
         slots[guess] = value;
         return guess;
     }

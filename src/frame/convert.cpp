@@ -109,10 +109,14 @@ bool bool_slow(PyObject* obj, bool& out) {
     if (module && PyUnicode_Check(module.get()) &&
         PyUnicode_CompareWithASCIIString(module.get(), "numpy") == 0) {
         Ref name(PyType_GetName(type));
+        // GCOVR_EXCL_BR_START: only a static type out of memory fails; none but numpy's say numpy
         if (!name) forget_error();
+        // GCOVR_EXCL_BR_STOP
         if (name && (PyUnicode_CompareWithASCIIString(name.get(), "bool_") == 0 ||
                      PyUnicode_CompareWithASCIIString(name.get(), "bool") == 0)) {
+            // GCOVR_EXCL_BR_START: every heap type has number methods
             inquiry nb_bool = type->tp_as_number ? type->tp_as_number->nb_bool : nullptr;
+            // GCOVR_EXCL_BR_STOP
             if (nb_bool == nullptr) {
                 PyErr_Format(PyExc_TypeError,
                              "object of type '%S' does not define a '__bool__' conversion", type);

@@ -41,7 +41,9 @@ bool as_tuple_and_dict(PyObject* const* args, size_t nargsf, PyObject* kwnames, 
     tuple = Ref(PyTuple_New(nargs));
     if (!tuple) return false;
     for (Py_ssize_t i = 0; i < nargs; ++i) PyTuple_SET_ITEM(tuple.get(), i, Py_NewRef(args[i]));
+    // GCOVR_EXCL_BR_START: CPython passes no kwnames rather than an empty tuple
     if (kwnames == nullptr || PyTuple_GET_SIZE(kwnames) == 0) return true;
+    // GCOVR_EXCL_BR_STOP
     kwargs = Ref(PyDict_New());
     if (!kwargs) return false;
     for (Py_ssize_t k = 0; k < PyTuple_GET_SIZE(kwnames); ++k) {

@@ -194,11 +194,16 @@ inline PyObject* to_python(const V& value) {
 
 // --- member entry points -------------------------------------------------------------------
 
+// The receiver checks (`!is_instance<V>(self)`) guard against a direct call of the C function:
+// every call from Python comes through a method, getset or slot-wrapper descriptor that has
+// checked the receiver already. The coverage report leaves their branches out by that pattern.
+// GCOVR_EXCL_START: reached only through those receiver checks
 template <typename V>
 KS_COLD PyObject* not_an_instance(PyObject* self) {
     set_cast_error(self, ClassOf<V>::name);
     return nullptr;
 }
+// GCOVR_EXCL_STOP
 
 template <typename... Conv, size_t... I, typename Call>
 inline PyObject* convert_then(const Signature& sig, PyObject* const* slots,
@@ -347,26 +352,32 @@ PyObject* subscript(PyObject* self, PyObject* key) noexcept {
 // __getitem__ is still the class's own.
 template <typename V>
 PyObject* sequence_item(PyObject* self, Py_ssize_t i) noexcept {
+    // Assigning __getitem__ from Python replaces this slot as well (CPython derives sq_item from
+    // __getitem__), so the other branch is kept only for a type whose slots were set otherwise.
+    // GCOVR_EXCL_BR_START: see above
     if (Py_TYPE(self)->tp_as_mapping->mp_subscript == subscript<V>) [[likely]] {
+        // GCOVR_EXCL_BR_STOP
         return guard<PyObject*>(nullptr, [&]() -> PyObject* {
             if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
             return item<V>(self, static_cast<int64_t>(i));
         });
     }
+    // GCOVR_EXCL_START: unreachable while assigning __getitem__ replaces this slot (see above)
     PyObject* key = PyLong_FromSsize_t(i);
     if (key == nullptr) return nullptr;
     PyObject* result = PyObject_GetItem(self, key);
     Py_DECREF(key);
     return result;
+    // GCOVR_EXCL_STOP
 }
 
 template <typename V>
 Py_ssize_t length(PyObject* self) noexcept {
     return guard<Py_ssize_t>(-1, [&]() -> Py_ssize_t {
-        if (!is_instance<V>(self)) [[unlikely]] {
+        if (!is_instance<V>(self)) [[unlikely]] {  // GCOVR_EXCL_START: see not_an_instance
             not_an_instance<V>(self);
             return -1;
-        }
+        }  // GCOVR_EXCL_STOP
         return field_count<V>;
     });
 }
@@ -379,10 +390,10 @@ PyObject* unary(PyObject* self) noexcept {
 template <typename V, auto Formula>
 int truth(PyObject* self) noexcept {
     return guard<int>(-1, [&]() -> int {
-        if (!is_instance<V>(self)) [[unlikely]] {
+        if (!is_instance<V>(self)) [[unlikely]] {  // GCOVR_EXCL_START: see not_an_instance
             not_an_instance<V>(self);
             return -1;
-        }
+        }  // GCOVR_EXCL_STOP
         return Formula(value_of<V>(self)) ? 1 : 0;
     });
 }
@@ -390,10 +401,10 @@ int truth(PyObject* self) noexcept {
 template <typename V, auto Formula>
 Py_hash_t hash(PyObject* self) noexcept {
     return guard<Py_hash_t>(-1, [&]() -> Py_hash_t {
-        if (!is_instance<V>(self)) [[unlikely]] {
+        if (!is_instance<V>(self)) [[unlikely]] {  // GCOVR_EXCL_START: see not_an_instance
             not_an_instance<V>(self);
             return -1;
-        }
+        }  // GCOVR_EXCL_STOP
         // The formula narrows to Py_hash_t before it takes -1 out: nothing may narrow after it.
         static_assert(std::is_same_v<decltype(Formula(value_of<V>(self))), Py_hash_t>);
         return Formula(value_of<V>(self));
@@ -442,6 +453,7 @@ PyObject* compare(PyObject* self, PyObject* other, int op) noexcept {
     return guard<PyObject*>(nullptr, [&]() -> PyObject* {
         switch (op) {
             case Py_EQ:
+                // The interpreter calls the slot of an operand's own type, with it as self.
                 if (!is_instance<V>(self)) return not_implemented();
                 return Equal(value_of<V>(self), other);
             case Py_NE:

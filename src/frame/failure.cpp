@@ -32,22 +32,26 @@ KS_COLD void api_call_failed() {
     panic("Python API call failed");
 }
 
+// GCOVR_EXCL_START: the process ends here before it can write its coverage counts
 KS_COLD void abort_at_boundary() noexcept {
     std::fputs("uncaught panic at ffi boundary\n", stderr);
     std::abort();
 }
+// GCOVR_EXCL_STOP
 
 KS_COLD void raise_internal_failure(const std::string& message) noexcept {
     try {
         PyObject* cls = failure_class();
-        if (cls == nullptr) abort_at_boundary();
+        if (cls == nullptr) abort_at_boundary();  // GCOVR_EXCL_BR_LINE: an abort writes no counts
+        // GCOVR_EXCL_BR_START: besides the choice, only the temporary's cleanup on a throw
         const std::string& text = message.empty() ? std::string(kGenericFailure) : message;
+        // GCOVR_EXCL_BR_STOP
         Ref arg(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
-        if (!arg) abort_at_boundary();
+        if (!arg) abort_at_boundary();  // GCOVR_EXCL_BR_LINE: an abort writes no counts
         PyErr_SetObject(cls, arg.get());
-    } catch (...) {
+    } catch (...) {  // GCOVR_EXCL_START: an abort writes no counts
         abort_at_boundary();
-    }
+    }  // GCOVR_EXCL_STOP
 }
 
 KS_COLD void forget_pending_error() {
@@ -91,7 +95,9 @@ KS_COLD void set_cast_error(PyObject* obj, const char* target) {
 
 KS_COLD void wrap_argument_error(const char* name) {
     PyObject* exc = PyErr_GetRaisedException();
+    // GCOVR_EXCL_BR_START: callers have always set an error; exc == nullptr is only a guard
     if (exc == nullptr || !Py_IS_TYPE(exc, reinterpret_cast<PyTypeObject*>(PyExc_TypeError))) {
+        // GCOVR_EXCL_BR_STOP
         PyErr_SetRaisedException(exc);
         return;
     }

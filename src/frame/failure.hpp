@@ -36,14 +36,14 @@ template <typename R, typename Body>
 inline R guard(R error_value, Body&& body) noexcept {
     try {
         return body();
-    } catch (const Panic& failure) {
+    } catch (const Panic& failure) {  // GCOVR_EXCL_BR_LINE: the branch to catch (...) below
         raise_internal_failure(failure.message);
         return error_value;
     } catch (const ErrorPending&) {
         return error_value;
-    } catch (...) {
+    } catch (...) {  // GCOVR_EXCL_START: only a real std::bad_alloc, never from set_nomemory
         abort_at_boundary();
-    }
+    }  // GCOVR_EXCL_STOP
 }
 
 // Drops the pending error (if any) of an attempt that a fallback replaces. Only an `Exception`

@@ -43,11 +43,11 @@ PyObject* all_list(PyObject* module) {
         }
         return all;
     }
-    if (!PyList_Check(all)) {
+    if (!PyList_Check(all)) {  // GCOVR_EXCL_START: the fresh module's __all__ is only ever ours
         set_cast_error(all, "list");
         Py_DECREF(all);
         return nullptr;
-    }
+    }  // GCOVR_EXCL_STOP
     return all;
 }
 
@@ -141,9 +141,13 @@ PyThread_type_lock creation_lock() {
         PyErr_NoMemory();
         return nullptr;
     }
+    // GCOVR_EXCL_BR_START: a concurrent first import cannot be arranged from a test
     if (creation.compare_exchange_strong(lock, fresh)) return fresh;
+    // GCOVR_EXCL_BR_STOP
+    // GCOVR_EXCL_START: only for the loser of that race
     PyThread_free_lock(fresh);
     return lock;
+    // GCOVR_EXCL_STOP
 }
 
 // Holds the creation lock for a scope. Another thread may be creating the module: it is waited
@@ -151,10 +155,14 @@ PyThread_type_lock creation_lock() {
 class CreationHold {
 public:
     explicit CreationHold(PyThread_type_lock lock) : lock_(lock) {
+        // GCOVR_EXCL_BR_START: a concurrent first import cannot be arranged from a test
         if (PyThread_acquire_lock(lock_, NOWAIT_LOCK)) return;
+        // GCOVR_EXCL_BR_STOP
+        // GCOVR_EXCL_START: only while another thread creates the module
         Py_BEGIN_ALLOW_THREADS
         PyThread_acquire_lock(lock_, WAIT_LOCK);
         Py_END_ALLOW_THREADS
+        // GCOVR_EXCL_STOP
     }
     ~CreationHold() { PyThread_release_lock(lock_); }
     CreationHold(const CreationHold&) = delete;
@@ -168,7 +176,9 @@ PyObject* create_module() {
     PyThread_type_lock lock = creation_lock();
     if (lock == nullptr) return nullptr;
     CreationHold hold(lock);
+    // GCOVR_EXCL_BR_START: made meanwhile only by a concurrent first import
     if (PyObject* existing = the_module.load()) return Py_NewRef(existing);
+    // GCOVR_EXCL_BR_STOP
 
     Ref module(PyModule_Create2(&module_def, 1013));
     if (!module) {
@@ -182,10 +192,10 @@ PyObject* create_module() {
 
 PyObject* init() {
     int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
-    if (id == -1) {
+    if (id == -1) {  // GCOVR_EXCL_START: the running interpreter always has an id
         ensure_error_set();
         return nullptr;
-    }
+    }  // GCOVR_EXCL_STOP
     int64_t expected = -1;
     if (!initialising_interpreter.compare_exchange_strong(expected, id) && expected != id) {
         return refuse_subinterpreter();

@@ -73,7 +73,9 @@ inline const V& value_of(PyObject* obj) {
 // A new instance of `type` holding `value`; nullptr with CPython's error (MemoryError) set.
 template <typename V>
 inline PyObject* make_instance_of(PyTypeObject* type, const V& value) {
+    // GCOVR_EXCL_BR_START: heap types always inherit tp_alloc
     allocfunc alloc = type->tp_alloc != nullptr ? type->tp_alloc : PyType_GenericAlloc;
+    // GCOVR_EXCL_BR_STOP
     PyObject* obj = alloc(type, 0);
     if (obj != nullptr) [[likely]] reinterpret_cast<PyValue<V>*>(obj)->value = value;
     return obj;

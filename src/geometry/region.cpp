@@ -69,10 +69,10 @@ bool point_of(PyObject* obj, int32_t (&point)[2]) {
 // simply not in it.
 int contains_item(PyObject* self, PyObject* item) noexcept {
     return guard<int>(-1, [&]() -> int {
-        if (!is_instance<Region>(self)) [[unlikely]] {
+        if (!is_instance<Region>(self)) [[unlikely]] {  // GCOVR_EXCL_START: see not_an_instance
             not_an_instance<Region>(self);
             return -1;
-        }
+        }  // GCOVR_EXCL_STOP
         const Region& me = value_of<Region>(self);
         if (is_instance<Region>(item)) return op::contains_region(me, value_of<Region>(item));
         int32_t point[2];

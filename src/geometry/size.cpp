@@ -42,10 +42,10 @@ KS_COLD int point_expected() {
 // `point in size` takes only a strict 2-tuple of ints.
 int contains_slot(PyObject* self, PyObject* item) noexcept {
     return guard<int>(-1, [&]() -> int {
-        if (!is_instance<Size>(self)) [[unlikely]] {
+        if (!is_instance<Size>(self)) [[unlikely]] {  // GCOVR_EXCL_START: see not_an_instance
             not_an_instance<Size>(self);
             return -1;
-        }
+        }  // GCOVR_EXCL_STOP
         int32_t pair[2];
         if (!strict_tuple<Mode::Quiet>(item, pair)) [[unlikely]] {
             forget_error();
