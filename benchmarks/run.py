@@ -25,6 +25,7 @@ from typing import Any
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+import import_time  # noqa: E402
 import operations as ops_module  # noqa: E402
 from operations import FLOOR, NAMEDTUPLE, OPS, OURS, PYGAME, TWIN, Op  # noqa: E402
 
@@ -391,9 +392,11 @@ def main() -> None:
     parser.add_argument("--png", type=Path, default=RESULTS / "latest.png")
     parser.add_argument("--no-write", action="store_true", help="print only")
     parser.add_argument("--cpu", type=int, default=None, help="pin the process to this CPU")
+    parser.add_argument("--import-rounds", type=int, default=21,
+                        help="fresh interpreters per module for the import figure (0: none)")
     args = parser.parse_args()
     if args.quick:
-        args.rounds, args.sample_ms = 3, 0.2
+        args.rounds, args.sample_ms, args.import_rounds = 3, 0.2, min(args.import_rounds, 3)
     if args.cpu is not None and hasattr(os, "sched_setaffinity"):
         os.sched_setaffinity(0, {args.cpu})
 
@@ -419,12 +422,19 @@ def main() -> None:
         "verdicts": verdicts(rows),
         "memory": memory(impls),
     }
+    if args.import_rounds > 0:
+        result["import"] = import_time.measure(args.import_rounds)
     print_table(rows, impls)
     print_verdicts(result["verdicts"], result["memory"])
+    if "import" in result:
+        print("\n" + import_time.summary(result["import"]))
     if not args.no_write:
         args.json.parent.mkdir(parents=True, exist_ok=True)
         args.json.write_text(json.dumps(result, indent=1, default=str) + "\n")
-        args.json.with_suffix(".md").write_text(markdown(rows, impls, result["verdicts"]))
+        table = markdown(rows, impls, result["verdicts"])
+        if "import" in result:
+            table += "- " + import_time.summary(result["import"]) + "\n"
+        args.json.with_suffix(".md").write_text(table)
         wrote = [str(args.json), str(args.json.with_suffix(".md"))]
         if plot(rows, impls, args.png):
             wrote.append(str(args.png))

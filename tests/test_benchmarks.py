@@ -1,5 +1,6 @@
 """The benchmark's floor extension computes what the module computes, so timing the two compares
-like with like; and the runner works end to end (a short smoke run, not a measurement)."""
+like with like; the frame benchmark computes the same frame on every implementation; and both
+runners work end to end (short smoke runs, not measurements)."""
 
 from __future__ import annotations
 
@@ -14,6 +15,7 @@ import kestrum_speedups
 
 BENCH = Path(__file__).resolve().parent.parent / "benchmarks"
 sys.path.insert(0, str(BENCH))
+import frame as frame_bench  # noqa: E402
 import operations  # noqa: E402
 import run as runner  # noqa: E402
 
@@ -135,3 +137,27 @@ def test_runner_smoke(floor_dir: Path):
     )
     assert done.returncode == 0, done.stderr
     assert "Region(x, y, w, h)" in done.stdout and "targets:" in done.stdout
+    assert "import:" in done.stdout
+
+
+@pytest.fixture(scope="module")
+def frame_impls():
+    return frame_bench.load()
+
+
+# n=10 shows the whole list; at n=60 the list scrolls to its cursor and rows are clipped.
+@pytest.mark.parametrize("n", [10, 60])
+def test_frame_is_the_same_on_every_implementation(n, frame_impls):
+    scene = frame_bench.Scene.of(n)
+    expected = frame_bench.summary(frame_bench.frame(frame_impls[operations.OURS], scene))
+    for name in (operations.NAMEDTUPLE, operations.TWIN):
+        assert frame_bench.summary(frame_bench.frame(frame_impls[name], scene)) == expected, name
+
+
+def test_frame_runner_smoke():
+    done = subprocess.run(
+        [sys.executable, str(BENCH / "frame.py"), "--quick", "--no-write", "--sizes", "10,20"],
+        capture_output=True, text=True, timeout=120,
+    )
+    assert done.returncode == 0, done.stderr
+    assert "| 20 | 20 |" in done.stdout and "ns per extra row" in done.stdout

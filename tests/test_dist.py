@@ -20,8 +20,8 @@ pytestmark = [
 ROOT = Path(__file__).resolve().parent.parent
 NEEDED = ["pyproject.toml", "CMakeLists.txt", "README.md", "kestrum_speedups-stubs/__init__.pyi",
           "src/frame/module.cpp", "src/geometry/values.hpp", "src/geometry/region.cpp"]
-LOCAL_ONLY_DIRS = {"build", "dist", ".git", "__pycache__", ".mypy_cache", ".pytest_cache",
-                   ".hypothesis"}
+LOCAL_ONLY_DIRS = {"build", "dist", "wheelhouse", ".git", "__pycache__", ".mypy_cache",
+                   ".pytest_cache", ".hypothesis"}
 
 
 # What a user's shell would not have: a development build on the path (it would shadow the

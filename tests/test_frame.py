@@ -1,7 +1,11 @@
 """The module frame: import, class registration, argument binding, conversions, failures."""
+import copy
+import copyreg
 import ctypes
 import importlib
+import io
 import os
+import pickle
 import shutil
 import subprocess
 import sys
@@ -10,6 +14,7 @@ import weakref
 
 import pytest
 
+import hostile as h
 import kestrum_speedups
 from kestrum_speedups import Offset, Region, Size, Spacing
 
@@ -95,6 +100,8 @@ def test_constructor_binding(cls, signature, fields):
     assert list(cls(*values)) == values
     assert list(cls(**dict(zip(fields, values)))) == values
     assert list(cls(**{fields[-1]: 7})) == [0] * (len(fields) - 1) + [7]
+    for count in range(len(fields) + 1):
+        assert list(cls(*values[:count])) == values[:count] + [0] * (len(fields) - count)
     # Both constructor entries (the type call and __new__) bind the same way.
     for make in (cls, lambda *a, **k: cls.__new__(cls, *a, **k)):
         assert list(make(*values)) == values
@@ -114,6 +121,8 @@ def test_non_interned_keyword_names_bind_by_content():
     name = "".join(["wid", "th"])
     assert list(Region(**{name: 4})) == [0, 0, 4, 0]
     assert Offset(0, 0).clamp(**{name: 3, "".join(["hei", "ght"]): 4}) == Offset(0, 0)
+    assert Region.get_scroll_to_visible(Region(0, 0, 80, 25), Region(5, 5, 10, 3),
+                                        **{"".join(["to", "p"]): True}) == Offset(0, 5)
 
 
 # Each shape of a binding failure, with its exact message.
@@ -121,6 +130,8 @@ BINDING_ERRORS = [
     (lambda: Offset(1, 2, 3),
      "Offset.__new__() takes from 0 to 2 positional arguments but 3 were given"),
     (lambda: Offset(1, x=2), "Offset.__new__() got multiple values for argument 'x'"),
+    (lambda: Offset.__new__(Offset, 1, 2, 3, y=4),
+     "Offset.__new__() takes from 0 to 2 positional arguments but 3 were given"),
     (lambda: Offset(z=1), "Offset.__new__() got an unexpected keyword argument 'z'"),
     (lambda: Offset(**{"\udc80": 1}),
      "Offset.__new__() got an unexpected keyword argument '\udc80'"),
@@ -161,6 +172,10 @@ BINDING_ERRORS = [
      "Region.from_corners() missing 2 required positional arguments: 'x2' and 'y2'"),
     (lambda: Region.from_corners(y2=1),
      "Region.from_corners() missing 3 required positional arguments: 'x1', 'y1', and 'x2'"),
+    (lambda: Size(3, 3).contains_point((1, 2), (3, 4)),
+     "Size.contains_point() takes 1 positional arguments but 2 were given"),
+    (lambda: Offset.__new__(Offset, **{1: 5}),
+     "Offset.__new__() got an unexpected keyword argument '1'"),
 ]
 
 
@@ -170,6 +185,32 @@ def test_binding_errors(call, message):
         call()
     assert type(err.value) is TypeError
     assert err.value.args == (message,)
+
+
+class UnprintableName(str):
+    def __str__(self):
+        raise h.Boom("__str__")
+
+
+def test_an_unexpected_keyword_whose_str_raises_passes_that_error_on():
+    for call in (lambda kw: Offset(**kw), lambda kw: Offset().clamp(1, 2, **kw)):
+        with pytest.raises(h.Boom):
+            call({UnprintableName("z"): 1})
+
+
+# Members whose trailing parameters are optional, with each count of positional arguments.
+@pytest.mark.parametrize("positional, keywords", [
+    (lambda: Region(15, -5, 10, 10).translate_inside(Region(0, 0, 20, 20)),
+     lambda: Region(15, -5, 10, 10).translate_inside(container=Region(0, 0, 20, 20))),
+    (lambda: Region(15, -5, 10, 10).translate_inside(Region(0, 0, 20, 20), False),
+     lambda: Region(15, -5, 10, 10).translate_inside(Region(0, 0, 20, 20), x_axis=False)),
+    (lambda: Region(10, 10, 5, 3).inflect(), lambda: Region(10, 10, 5, 3).inflect(x_axis=1)),
+    (lambda: Region(10, 10, 5, 3).inflect(-1), lambda: Region(10, 10, 5, 3).inflect(x_axis=-1)),
+    (lambda: Region(10, 10, 5, 3).inflect(-1, -1),
+     lambda: Region(10, 10, 5, 3).inflect(y_axis=-1, x_axis=-1)),
+])
+def test_optional_parameters_bind_by_position(positional, keywords):
+    assert positional() == keywords()
 
 
 def test_every_parameter_binds_by_keyword():
@@ -201,6 +242,7 @@ class Real:
     (True, 1),
     (False, 0),
     (Index(7), 7),
+    (Index(-1), -1),
     (2**30, 2**30),
     (-(2**30) - 1, -(2**30) - 1),
 ])
@@ -212,7 +254,12 @@ def test_coordinate_conversion_accepts(value, expected):
     (2147483648, OverflowError, "out of range integral type conversion attempted"),
     (-2147483649, OverflowError, "out of range integral type conversion attempted"),
     (Index(2**31), OverflowError, "out of range integral type conversion attempted"),
+    (2**40, OverflowError, "out of range integral type conversion attempted"),
+    (2**63 - 1, OverflowError, "out of range integral type conversion attempted"),
+    (-(2**63), OverflowError, "out of range integral type conversion attempted"),
     (2**63, OverflowError, "Python int too large to convert to C long"),
+    (-(2**63) - 1, OverflowError, "Python int too large to convert to C long"),
+    (Index(2**63), OverflowError, "Python int too large to convert to C long"),
     (1.5, TypeError, "argument 'x': 'float' object cannot be interpreted as an integer"),
     ("1", TypeError, "argument 'x': 'str' object cannot be interpreted as an integer"),
     (b"1", TypeError, "argument 'x': 'bytes' object cannot be interpreted as an integer"),
@@ -260,23 +307,40 @@ def test_argument_name_wrapping_keeps_the_cause_and_spares_subclasses():
 
 def test_index_conversion():
     assert Offset(5, 6)[Index(-1)] == 6
-    with pytest.raises(OverflowError):
-        Offset(5, 6)[2**70]
+    # Any index of 64 bits is an index, out of range or not; only a wider int overflows.
+    for index in (2**31, 2**63 - 1, -(2**63), Index(2**40)):
+        with pytest.raises(IndexError, match="^Offset index is out of range$"):
+            Offset(5, 6)[index]
+    for index in (2**63, -(2**63) - 1, 2**70, Index(2**63)):
+        with pytest.raises(OverflowError, match="^Python int too large to convert to C long$"):
+            Offset(5, 6)[index]
     with pytest.raises(TypeError) as err:
         Offset(5, 6)[0:1]
     assert str(err.value).startswith("argument 'index': ")
-    with pytest.raises(TypeError, match="^argument 'index': 'str' object cannot be interpreted"):
-        Region()["x"]
+    for cls in (Offset, Size, Region, Spacing):
+        with pytest.raises(TypeError, match="^argument 'index': 'str' object cannot be interp"):
+            cls()["x"]
+        assert cls(*range(1, len(cls()) + 1))[Index(-1)] == len(cls())
+
+
+class FloatSubclass(float):
+    pass
 
 
 def test_float_conversion():
     assert Offset(0, 0).blend(Offset(10, 10), 1) == Offset(10, 10)
+    assert Offset(4, 4) * FloatSubclass(0.5) == Offset(4, 4).blend(Offset(), FloatSubclass(0.5))
     assert Offset(0, 0).blend(Offset(10, 10), Real()) == Offset(25, 25)
     with pytest.raises(TypeError, match="^argument 'factor': must be real number, not str$"):
         Offset(0, 0).blend(Offset(10, 10), "0.5")
 
 
-@pytest.mark.parametrize("value", [1, 0, None, "True", 1.0])
+class NotNumpyModule:
+    __module__ = None  # not a str: no numpy type
+
+
+@pytest.mark.parametrize("value", [1, 0, None, "True", 1.0, NotNumpyModule(),
+                                   h.numpy_bool_impostor("int64", lambda self: True)])
 def test_boolean_conversion_refuses_non_bools(value):
     with pytest.raises(TypeError) as err:
         Region().translate_inside(Region(), value)
@@ -289,6 +353,23 @@ def test_boolean_conversion_accepts_bools():
     assert r.translate_inside(Region(0, 0, 20, 20), False, True) == Region(15, 0, 10, 10)
     with pytest.raises(TypeError, match="^argument 'top': 'int' object cannot be cast as 'bool'$"):
         Region.get_scroll_to_visible(Region(), Region(), top=1)
+
+
+# Every bool flag of the module, as (call with the flag set to `flag`, result for True, for False).
+FLAGS = [
+    (lambda flag: Region(15, -5, 10, 10).translate_inside(Region(0, 0, 20, 20), x_axis=flag),
+     Region(10, 0, 10, 10), Region(15, 0, 10, 10)),
+    (lambda flag: Region(15, -5, 10, 10).translate_inside(Region(0, 0, 20, 20), y_axis=flag),
+     Region(10, 0, 10, 10), Region(10, -5, 10, 10)),
+    (lambda flag: Region.get_scroll_to_visible(Region(0, 0, 80, 25), Region(5, 5, 10, 3), top=flag),
+     Offset(0, 5), Offset(0, 0)),
+]
+
+
+@pytest.mark.parametrize("call, if_true, if_false", FLAGS)
+def test_numpy_style_bools_read_as_their_truth(call, if_true, if_false):
+    assert call(True) == call(h.NUMPY_TRUE) == if_true
+    assert call(False) == call(h.NUMPY_FALSE) == if_false
 
 
 def test_text_conversion():
@@ -430,6 +511,45 @@ def test_replaced_getitem_is_honoured_when_unpacking():
     assert result.stdout.split("\n")[0] == "[10, 20, 1, 1] [1, 2, 1, 1] [7, 8, 1, 1]"
 
 
+def test_an_init_given_during_the_call_is_called_as_by_the_type_call():
+    result = run_python("""
+        from kestrum_speedups import Region
+        calls = []
+        class GivesInit:
+            def __index__(self):
+                Region.__init__ = lambda self, *a, **k: calls.append(
+                    (list(self), type(a[0]).__name__, a[1:], k))
+                return 3
+        Region(GivesInit(), 1, height=2)
+        print(calls)
+    """)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "[([3, 1, 0, 2], 'GivesInit', (1,), {'height': 2})]"
+
+
+def test_a_failed_keyword_name_allocation_lasts_one_call():
+    result = run_python("""
+        import _testcapi
+        from kestrum_speedups import Region
+        outcomes = set()
+        for k in range(8):
+            _testcapi.set_nomemory(k, k + 1)
+            try:
+                Region(x=7, y=8)
+                outcomes.add("ok")
+            except MemoryError:
+                outcomes.add("MemoryError")
+            finally:
+                _testcapi.remove_mem_hooks()
+            assert list(Region(width=5)) == [0, 0, 5, 0]
+            assert list(Region(x=7, y=8)) == [7, 8, 0, 0]
+            assert list(Region(0, 0, 9, 9).clip(width=3, height=4)) == [0, 0, 3, 4]
+        print(sorted(outcomes))
+    """)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "['MemoryError', 'ok']"
+
+
 def test_replaced_init_is_honoured_by_the_constructor():
     result = run_python("""
         from kestrum_speedups import Offset
@@ -440,6 +560,80 @@ def test_replaced_init_is_honoured_by_the_constructor():
     """)
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == "1 2 [(1,)]"
+
+
+def test_replaced_new_is_honoured_by_the_constructor():
+    result = run_python("""
+        from kestrum_speedups import Size
+        Size.__new__ = lambda cls, *args, **kwargs: (cls.__name__, args, kwargs)
+        print(Size(1, height=2), Size())
+    """)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "('Size', (1,), {'height': 2}) ('Size', (), {})"
+
+
+# --- copying and pickling -----------------------------------------------------------------
+
+EXTREMES = [Offset(-2**31, 2**31 - 1), Size(0, -5), Region(-2**31, 2**31 - 1, -1, 0),
+            Spacing(1, -2, 2**31 - 1, -2**31)]
+
+
+@pytest.mark.parametrize("copier", [copy.copy, copy.deepcopy], ids=["copy", "deepcopy"])
+@pytest.mark.parametrize("value", EXTREMES, ids=repr)
+def test_copies_are_equal_values_of_the_same_class(value, copier):
+    duplicate = copier(value)
+    assert type(duplicate) is type(value)
+    assert duplicate == value and list(duplicate) == list(value)
+
+
+def test_deepcopy_of_a_structure_holding_values():
+    shared = Region(1, 2, 3, 4)
+    state = {"layout": [shared, (Offset(5, 6), {"pad": Spacing(1, 2, 3, 4)})],
+             "again": shared, "size": Size(7, 8)}
+    duplicate = copy.deepcopy(state)
+    assert duplicate == state
+    assert duplicate["again"] is duplicate["layout"][0]
+
+
+def test_copying_adds_nothing_to_the_module_or_the_classes():
+    assert set(vars(kestrum_speedups)) == {
+        "Offset", "Size", "Region", "Spacing", "__all__", "__doc__", "__file__", "__loader__",
+        "__name__", "__package__", "__spec__"}
+    copy_hooks = {"__reduce__", "__reduce_ex__", "__copy__", "__deepcopy__", "__getstate__",
+                  "__getnewargs__", "__getnewargs_ex__"}
+    for cls, _, _ in CLASSES:
+        assert not copy_hooks & set(vars(cls))
+    reducer = copyreg.dispatch_table[Offset]
+    assert [copyreg.dispatch_table[cls] for cls, _, _ in CLASSES] == [reducer] * 4
+    assert reducer(Region(1, 2, 3, 4)) == (Region, (1, 2, 3, 4))
+    with pytest.raises(TypeError, match="^cannot reduce 'tuple' object$"):
+        reducer((1, 2))
+
+
+def test_copying_reads_the_stored_fields_even_with_a_replaced_getitem():
+    result = run_python("""
+        import copy
+        from kestrum_speedups import Offset, Region
+        Region.__getitem__ = lambda self, i: (9, 9, 9, 9)[i]
+        Offset.__iter__ = lambda self: iter((7, 8))
+        print(list(copy.copy(Region(1, 2, 3, 4)).corners), copy.deepcopy(Offset(1, 2)).x)
+    """)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "[1, 2, 4, 6] 1"
+
+
+def pure_python_pickle(value, protocol):
+    pickle._Pickler(io.BytesIO(), protocol).dump(value)
+
+
+@pytest.mark.parametrize("dump", [pickle.dumps, pure_python_pickle], ids=["C", "Python"])
+@pytest.mark.parametrize("value", EXTREMES, ids=repr)
+def test_pickling_is_refused_naming_the_class(value, dump):
+    # The classes say they live in builtins, where pickle cannot find them.
+    name = type(value).__name__
+    for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+        with pytest.raises((TypeError, pickle.PicklingError), match=rf"\bbuiltins\.{name}\b"):
+            dump([value], protocol)
 
 
 # --- internal failures --------------------------------------------------------------------
@@ -474,26 +668,96 @@ def test_a_broken_invariant_raises_internal_failure(internal_failure):
             call_richcompare(cls_(), cls_(), 7)
 
 
-def test_internal_failure_from_python_code_is_never_swallowed(internal_failure, capfd):
-    cls = internal_failure.type
-
+def raising(error):
+    """An argument whose every conversion (__index__, __float__, __iter__) raises `error`."""
     class Hostile:
         def __index__(self):
-            raise cls("from python")
+            raise error("from python")
+        __float__ = __iter__ = __index__
+    return Hostile()
 
-    # Each of these would normally drop the error of a failed attempt.
-    attempts = [
-        lambda: Offset(1, 2) == [Hostile(), 2],
-        lambda: Offset(1, 2) * Hostile(),
-        lambda: Size(3, 3).contains_point((Hostile(), 1)),
-        lambda: (Hostile(), 1) in Region(0, 0, 5, 5),
-        lambda: Spacing.unpack(Hostile()),
-    ]
-    for attempt in attempts:
-        with pytest.raises(cls) as err:
-            attempt()
-        assert err.value.args == ("from python",)
+
+def module_raising(error):
+    """A flag whose type's __module__ cannot be read (the bool conversion's numpy check)."""
+    class Meta(type):
+        @property
+        def __module__(cls):
+            raise error("from python")
+    return Meta("Flag", (), {})()
+
+
+# Each of these would drop the error of a failed attempt, were it an ordinary Exception.
+FALLBACKS = [
+    pytest.param(lambda e: Offset(1, 2) == [raising(e), 2], id="pair equality, list"),
+    pytest.param(lambda e: Offset(1, 2) == (raising(e), 2), id="pair equality, tuple"),
+    pytest.param(lambda e: Offset(1, 2) + (raising(e), 2), id="Offset + tuple"),
+    pytest.param(lambda e: Offset(1, 2) * raising(e), id="Offset * int"),
+    pytest.param(lambda e: Offset(1, 2) * (1.5, raising(e)), id="Offset * float pair"),
+    pytest.param(lambda e: Size(3, 3).contains_point((raising(e), 1)), id="Size.contains_point"),
+    pytest.param(lambda e: (raising(e), 1) in Size(3, 3), id="in Size"),
+    pytest.param(lambda e: Size(3, 3) + (raising(e), 1), id="Size + tuple"),
+    pytest.param(lambda e: (raising(e), 1) in Region(0, 0, 5, 5), id="in Region"),
+    pytest.param(lambda e: Region(0, 0, 5, 5) + (raising(e), 1), id="Region + tuple"),
+    pytest.param(lambda e: Spacing() + (raising(e), 0, 0, 0), id="Spacing + 4-tuple"),
+    pytest.param(lambda e: Spacing.unpack(raising(e)), id="Spacing.unpack int"),
+    pytest.param(lambda e: Spacing.unpack((raising(e), 1)), id="Spacing.unpack tuple"),
+    pytest.param(lambda e: Region().translate_inside(Region(), module_raising(e)), id="bool flag, numpy check"),
+]
+
+
+@pytest.mark.parametrize("attempt", FALLBACKS)
+def test_internal_failure_from_python_code_is_never_swallowed(attempt, internal_failure, capfd):
+    with pytest.raises(internal_failure.type) as err:
+        attempt(internal_failure.type)
+    assert err.value.args == ("from python",)
     assert "Python stack trace below" in capfd.readouterr().err
+
+
+def test_internal_failure_from_python_without_a_message_gets_the_generic_one(internal_failure):
+    cls = internal_failure.type
+
+    class Unprintable(cls):
+        def __str__(self):
+            raise ValueError("no text")
+
+    class NotUtf8(cls):
+        def __str__(self):
+            return "\udc80"
+
+    class Hostile:
+        def __init__(self, error):
+            self.error = error
+
+        def __index__(self):
+            raise self.error
+
+    for error in (cls(), Unprintable("lost"), NotUtf8("lost")):
+        with pytest.raises(cls) as err:
+            Offset(1, 2) == [Hostile(error), 2]
+        assert err.value.args == ("internal failure without a message",)
+
+
+def test_an_interrupt_before_any_internal_failure_is_not_swallowed():
+    result = run_python("""
+        from kestrum_speedups import Offset
+        class Interrupting:
+            def __index__(self):
+                raise KeyboardInterrupt("from python")
+        try:
+            Offset(1, 2) == [Interrupting(), 2]
+        except KeyboardInterrupt as exc:
+            print("raised", exc)
+    """)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "raised from python"
+
+
+@pytest.mark.parametrize("error", [KeyboardInterrupt, SystemExit, GeneratorExit, h.BoomBase])
+@pytest.mark.parametrize("attempt", FALLBACKS)
+def test_an_interrupt_in_a_fallback_is_never_swallowed(attempt, error):
+    with pytest.raises(error) as err:
+        attempt(error)
+    assert err.value.args == ("from python",)
 
 
 # --- the shared object --------------------------------------------------------------------

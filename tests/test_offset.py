@@ -3,6 +3,7 @@ import math
 
 import pytest
 
+import hostile as h
 from kestrum_speedups import Offset, Region, Size, Spacing
 
 MAX = 2147483647
@@ -136,6 +137,15 @@ def test_negation_wraps():
     (-INF, (MIN, MAX)),
     (1e300, (MAX, MIN)),
     (2**40, (MAX, MIN)),
+    (h.Index(2**40), (MAX, MIN)),   # too wide for the int attempt: the float one saturates
+    # -1 is a value like any other, not a failure marker, on every conversion path
+    (-1, (-3, 4)),
+    (h.Index(-1), (-3, 4)),
+    (-1.0, (-3, 4)),
+    (h.Float(-1.0), (-3, 4)),
+    ((-1, -1), (-3, 4)),
+    ((-1, 0.5), (-3, -2)),
+    ((-1.0, h.Float(-1.0)), (-3, 4)),
     ((2, 3), (6, -12)),
     ((0.5, 0.25), (1, -1)),
     ((2, 0.5), (6, -2)),
@@ -182,6 +192,10 @@ def test_a_tuple_on_the_left_concatenates():
     ((0, 0), (10, 20), NAN, (0, 0)),
     ((MIN, MIN), (MAX, MAX), 1.0, (MAX, MAX)),
     ((0, 0), (MAX, MIN), 3.0, (MAX, MIN)),
+    ((2, 2), (4, 4), -1, (0, 0)),
+    ((2, 2), (4, 4), -1.0, (0, 0)),
+    ((2, 2), (4, 4), h.Float(-1.0), (0, 0)),
+    ((2, 2), (4, 4), h.Index(-1), (0, 0)),
 ])
 def test_blend(start, end, factor, result):
     assert fields(Offset(*start).blend(Offset(*end), factor)) == result

@@ -3,7 +3,10 @@ counts of the receiver, the arguments (and the items of tuple and list arguments
 classes unchanged, and must not make traced memory grow. A leaked result, a leaked iterator
 item or a missing release on an error path shows up here."""
 
+import copy
+import copyreg
 import gc
+import pickle
 import sys
 import tracemalloc
 
@@ -85,6 +88,23 @@ def test_binding_errors_keep_counts_and_memory(member):
 def test_every_member_is_in_the_call_table(member):
     require(member)
     assert any(c.member == member and c.raises is None for c in CASES), "no success case"
+
+
+# Copying goes through the reducer in copyreg's dispatch table, which is no class member.
+# copy.deepcopy takes the same path, but CPython 3.12's copy module itself keeps 56 bytes per
+# call of any class copied through a reducer (a plain Python class with __reduce__ too), so its
+# memory would not tell anything about this module.
+COPYING = {"copy": copy.copy, "dumps": pickle.dumps,
+           "reduce": copyreg.dispatch_table[CLASSES["Region"]]}
+COPY_CASES = [
+    ("copy(o)", None), ("copy(s)", None), ("copy(r)", None), ("copy(sp)", None),
+    ("reduce(r)", None), ("reduce(pair)", TypeError), ("dumps(r)", pickle.PicklingError),
+]
+
+
+@pytest.mark.parametrize("expr, raises", COPY_CASES, ids=[case[0] for case in COPY_CASES])
+def test_copying_keeps_counts_and_memory(expr, raises):
+    check_no_leak(expr, raises, extra=COPYING)
 
 
 def test_harness_notices_a_kept_reference():

@@ -33,6 +33,11 @@ def test_clip(region, width, height, expected):
     (Region(0, 0, I32_MAX, 1), (0, 1, 0, 0), Region(0, 0, 0, 1), Region(0, 0, I32_MAX - 1, 1)),
     (Region(0, 0, I32_MIN, 5), (0, 1, 0, 0), Region(0, 0, 0, 5), Region(0, 0, I32_MAX, 5)),  # wrap, then clamp
     (Region(5, 5, 10, 10), (-1, -1, -1, -1), Region(6, 6, 8, 8), Region(4, 4, 12, 12)),
+    # exactly one side at a time
+    (Region(10, 10, 10, 10), (3, 0, 0, 0), Region(10, 7, 10, 13), Region(10, 13, 10, 7)),
+    (Region(10, 10, 10, 10), (0, 3, 0, 0), Region(10, 10, 13, 10), Region(10, 10, 7, 10)),
+    (Region(10, 10, 10, 10), (0, 0, 3, 0), Region(10, 10, 10, 13), Region(10, 10, 10, 7)),
+    (Region(10, 10, 10, 10), (0, 0, 0, 3), Region(7, 10, 13, 10), Region(13, 10, 7, 10)),
 ])
 def test_grow_and_shrink(region, margin, grown, shrunk):
     for form in (margin, list(margin), Spacing(*margin), iter(margin)):
@@ -212,6 +217,10 @@ class Text(str):
     (Region(0, 2, -3, 5), "inflect", "none", Spacing(0, 0, 0, 0), Region(3, 2, -3, 5)),
     (Region(-9, 30, 5, 5), "none", "none", Spacing(1, 1, 1, 1), Region(-9, 30, 5, 5)),
     (Region(-9, 30, 5, 5), "", "", Spacing(1, 1, 1, 1), Region(1, 14, 5, 5)),  # confined in the shrunk container
+    # grown by its margin it ends exactly on the container's far edge: it still fits
+    (Region(15, 0, 5, 1), "inflect", "none", Spacing(), Region(15, 0, 5, 1)),
+    (Region(14, 0, 5, 1), "inflect", "none", Spacing(0, 1, 0, 0), Region(14, 0, 5, 1)),
+    (Region(0, 14, 1, 5), "none", "inflect", Spacing(0, 0, 1, 0), Region(0, 14, 1, 5)),
 ])
 def test_constrain(region, mode_x, mode_y, margin, expected):
     assert region.constrain(mode_x, mode_y, margin, CONTAINER) == expected

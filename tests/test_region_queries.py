@@ -165,6 +165,13 @@ def test_get_scroll_to_visible_defaults_and_keywords():
     (R, 10, 0, False),
     (R, 0, 10, False),
     (R, -1, 5, False),
+    # one step outside each edge of a region away from the origin
+    (Region(0, 5, 10, 10), 3, 4, False),
+    (Region(0, 5, 10, 10), 3, 15, False),
+    (Region(5, 0, 10, 10), 4, 3, False),
+    (Region(5, 0, 10, 10), 15, 3, False),
+    (Region(5, 5, 10, 10), 5, 5, True),
+    (Region(5, 5, 10, 10), 14, 14, True),
     (Region(5, 5, 0, 3), 5, 5, False),
     (Region(5, 5, -2, 3), 4, 5, False),
     (Region(I32_MAX - 1, 0, 1, 1), I32_MAX - 1, 0, True),

@@ -105,7 +105,7 @@ def test_indexing(index, value):
     assert Region(1, 2, 3, 4)[index] == value
 
 
-@pytest.mark.parametrize("index", [4, -5, 2**40, -(2**40)])
+@pytest.mark.parametrize("index", [4, -5, 2**40, -(2**40), 2**63 - 1, -(2**63)])
 def test_index_out_of_range(index):
     with pytest.raises(IndexError, match="^index out of range$"):
         Region(1, 2, 3, 4)[index]

@@ -77,6 +77,10 @@ def test_repr(fields, text):
         ((5, 0, 5, 0), "5 0"),
         ((1, 2, 3, 2), "1 2 3 2"),  # never the three-value form
         ((1, 1, 1, 2), "1 1 1 2"),
+        # exactly one side differs from the other three
+        ((2, 1, 1, 1), "2 1 1 1"),
+        ((1, 2, 1, 1), "1 2 1 1"),
+        ((1, 1, 2, 1), "1 1 2 1"),
         ((1, 2, 3, 4), "1 2 3 4"),
         ((MIN, MAX, MIN, MAX), "-2147483648 2147483647"),
     ],

@@ -1,8 +1,10 @@
-"""The type stubs in kestrum_speedups-stubs/: they describe the module that is imported, and
-mypy finds them, both for a pip-installed module and for a development build on PYTHONPATH."""
+"""The type stubs in kestrum_speedups-stubs/: they describe the module that is imported, mypy
+and basedpyright find them, both for a pip-installed module and for a development build on
+PYTHONPATH, and every class and member they declare says what it does."""
 
 import ast
 import importlib.util
+import json
 import os
 import re
 import shutil
@@ -20,6 +22,10 @@ from kestrum_speedups import Offset, Region, Size, Spacing
 needs_mypy = pytest.mark.skipif(
     importlib.util.find_spec("mypy") is None,
     reason="mypy is not installed (it is in the 'test' extra)",
+)
+needs_basedpyright = pytest.mark.skipif(
+    importlib.util.find_spec("basedpyright") is None,
+    reason="basedpyright is not installed (it is in the 'test' extra)",
 )
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -78,14 +84,40 @@ def mypy_errors(paths, env, tmp_path):
     return [line for line in result.stdout.splitlines() if ": error:" in line], result
 
 
-@needs_mypy
-def test_mypy_reports_only_the_planted_error(tool_env, tmp_path):
+def planted_line() -> int:
     lines = SAMPLE.read_text().splitlines()
     planted = [number for number, line in enumerate(lines, 1) if "# PLANTED" in line]
     assert len(planted) == 1
+    return planted[0]
+
+
+@needs_mypy
+def test_mypy_reports_only_the_planted_error(tool_env, tmp_path):
     errors, result = mypy_errors([SAMPLE], tool_env, tmp_path)
     assert len(errors) == 1, result.stdout + result.stderr
-    assert re.search(rf":{planted[0]}: error: .*\"translate_inside\".*\[arg-type\]", errors[0])
+    assert re.search(rf":{planted_line()}: error: .*\"translate_inside\".*\[arg-type\]", errors[0])
+
+
+def basedpyright_diagnostics(paths, env, tmp_path):
+    """Every diagnostic of `basedpyright` in strict mode (it ships its own Node and needs no
+    network). A development build's stubs come through the stub path, like MYPYPATH for mypy."""
+    config = {"typeCheckingMode": "strict"}
+    if "MYPYPATH" in env:
+        config["stubPath"] = env["MYPYPATH"]
+    (tmp_path / "pyrightconfig.json").write_text(json.dumps(config))
+    result = run_tool(["basedpyright", "--outputjson", "--pythonpath", sys.executable,
+                       *map(str, paths)], env, tmp_path)
+    assert result.stdout.strip(), result.stderr
+    return json.loads(result.stdout)["generalDiagnostics"], result
+
+
+@needs_basedpyright
+def test_basedpyright_reports_only_the_planted_error(tool_env, tmp_path):
+    diagnostics, result = basedpyright_diagnostics([SAMPLE, EXAMPLE, STUBS], tool_env, tmp_path)
+    assert len(diagnostics) == 1, result.stdout + result.stderr
+    (found,) = diagnostics
+    assert (found["file"], found["range"]["start"]["line"] + 1) == (str(SAMPLE), planted_line())
+    assert found["rule"] == "reportArgumentType" and '"translate_inside"' in found["message"]
 
 
 @needs_mypy
@@ -105,6 +137,30 @@ def test_typing_sample_runs(tool_env, tmp_path):
 def test_installed_stub_package_matches_the_source():
     installed = MODULE_DIR / STUB_PACKAGE / "__init__.pyi"
     assert installed.read_bytes() == STUBS.read_bytes()
+
+
+# --- docstrings: what an editor shows on hover ------------------------------------------------
+
+def undocumented(source: str) -> list[str]:
+    """The classes and members declared in stub `source` that have no docstring."""
+    missing = []
+    for cls in (node for node in ast.parse(source).body if isinstance(node, ast.ClassDef)):
+        if not ast.get_docstring(cls):
+            missing.append(cls.name)
+        missing += [f"{cls.name}.{fn.name}" for fn in cls.body
+                    if isinstance(fn, ast.FunctionDef) and not ast.get_docstring(fn)]
+    return missing
+
+
+def test_undocumented_finds_a_member_without_a_docstring():
+    source = 'class A:\n    """A."""\n    @property\n    def x(self) -> int: ...\nclass B: ...\n'
+    assert undocumented(source) == ["A.x", "B"]
+
+
+def test_every_class_and_member_of_the_stubs_has_a_docstring():
+    # The stubs declare only the public interface (the underscore twins included).
+    assert ast.get_docstring(ast.parse(STUBS.read_text()))
+    assert undocumented(STUBS.read_text()) == []
 
 
 # --- annotated result types of properties and argument-free methods, checked on real values ---

@@ -146,8 +146,9 @@ def named(name, convert, *args):
 
 
 def _forget(exc):
-    """Drops the error of a failed attempt, except an InternalFailure raised by called code."""
-    if isinstance(exc, InternalFailure):
+    """Drops the error of a failed attempt when it is an Exception. Anything else raised by
+    called code (KeyboardInterrupt, SystemExit, an InternalFailure) goes on."""
+    if not isinstance(exc, Exception):
         raise exc
 
 

@@ -4,6 +4,8 @@ tests/test_typing.py expects exactly one type error here, on the line marked PLA
 the file as a script too, so every assert_type below is also a call that works at runtime.
 """
 
+from decimal import Decimal
+from fractions import Fraction
 from typing import assert_type
 
 from kestrum_speedups import Offset, Region, Size, Spacing
@@ -41,6 +43,19 @@ assert_type(Offset(1, 2) + (3, 4), Offset)
 assert_type(Offset(1, 2) * 0.5, Offset)
 assert_type(Offset(1, 2) * Size(2, 3), Offset)
 assert_type(-Offset(1, 2), Offset)
+
+# Factors take anything with __float__ or __index__, coordinates anything with __index__.
+class Column:
+    def __index__(self) -> int:
+        return 3
+
+
+assert_type(Offset(4, 6) * Fraction(1, 2), Offset)
+assert Offset(4, 6) * Decimal("0.5") == (2, 3)
+assert Offset(4, 6) * (Fraction(1, 2), Decimal(2)) == (2, 12)
+assert Offset(4, 6) * Column() == (12, 18)
+assert_type(Offset(0, 0).blend(Offset(9, 9), Fraction(1, 3)), Offset)
+assert Region(Column(), 0, Column(), 1).split_vertical(Column())[1] == Region(6, 0, 0, 1)
 assert_type(Offset(1, 2).transpose, tuple[int, int])
 assert_type(Offset().get_distance_to(Offset(3, 4)), float)
 assert_type(Size(3, 4) + Size(1, 1), Size)

@@ -2,13 +2,16 @@
 
 #include <string>
 
+#include "frame/portable.hpp"
 #include "frame/ref.hpp"
 
 namespace ks {
 namespace {
 
-[[gnu::cold]] void too_many(const Signature& sig, Py_ssize_t given) {
+KS_COLD void too_many(const Signature& sig, Py_ssize_t given) {
+    // GCOVR_EXCL_BR_START: every member takes a positional argument, so too many is 2 or more
     const char* verb = given == 1 ? "was" : "were";
+    // GCOVR_EXCL_BR_STOP
     if (sig.required == sig.positional) {
         PyErr_Format(PyExc_TypeError, "%s takes %d positional arguments but %zd %s given",
                      sig.full_name, sig.positional, given, verb);
@@ -18,19 +21,19 @@ namespace {
     }
 }
 
-[[gnu::cold]] void multiple_values(const Signature& sig, int index) {
+KS_COLD void multiple_values(const Signature& sig, int index) {
     PyErr_Format(PyExc_TypeError, "%s got multiple values for argument '%s'", sig.full_name,
                  sig.names[index]);
 }
 
-[[gnu::cold]] void unexpected_keyword(const Signature& sig, PyObject* name) {
+KS_COLD void unexpected_keyword(const Signature& sig, PyObject* name) {
     Ref text(PyObject_Str(name));
     if (!text) return;
     PyErr_Format(PyExc_TypeError, "%s got an unexpected keyword argument '%U'", sig.full_name,
                  text.get());
 }
 
-[[gnu::cold]] void missing(const Signature& sig, PyObject* const* slots) {
+KS_COLD void missing(const Signature& sig, PyObject* const* slots) {
     int empty[kMaxParams];
     int count = 0;
     for (int i = 0; i < sig.required; ++i) {
@@ -47,37 +50,46 @@ namespace {
                  count, count == 1 ? "argument" : "arguments", list.c_str());
 }
 
-void intern_names(Signature& sig) {
+// False, with MemoryError set, when a name could not be made; what was made is kept.
+bool intern_names(Signature& sig) {
     for (int i = 0; i < sig.total; ++i) {
-        if (sig.interned[i] == nullptr) sig.interned[i] = PyUnicode_InternFromString(sig.names[i]);
+        if (sig.interned[i] != nullptr) continue;
+        sig.interned[i] = PyUnicode_InternFromString(sig.names[i]);
+        if (sig.interned[i] == nullptr) return false;
     }
+    sig.all_interned = true;
+    return true;
 }
 
-// Index of the parameter called `name`, or -1. Keyword-only names are looked at first.
-// Interned names (every literal keyword at a call site) match by pointer; others by content.
+constexpr int kNoParameter = -1;
+constexpr int kLookupFailed = -2;
+
+// Index of the parameter called `name`, kNoParameter, or kLookupFailed with an error set.
+// Keyword-only names are looked at first. Interned names (every literal keyword at a call site)
+// match by pointer; others by content.
 int find_parameter(Signature& sig, PyObject* name) {
-    if (sig.total == 0) return -1;
-    if (sig.interned[sig.total - 1] == nullptr) intern_names(sig);
+    if (!sig.all_interned && !intern_names(sig)) return kLookupFailed;
     for (int i = sig.positional; i < sig.total; ++i) {
         if (sig.interned[i] == name) return i;
     }
     for (int i = 0; i < sig.positional; ++i) {
         if (sig.interned[i] == name) return i;
     }
-    if (!PyUnicode_Check(name)) return -1;
+    if (!PyUnicode_Check(name)) return kNoParameter;
     for (int i = sig.positional; i < sig.total; ++i) {
-        if (sig.interned[i] != nullptr && PyUnicode_Compare(sig.interned[i], name) == 0) return i;
+        if (PyUnicode_Compare(sig.interned[i], name) == 0) return i;
     }
     for (int i = 0; i < sig.positional; ++i) {
-        if (sig.interned[i] != nullptr && PyUnicode_Compare(sig.interned[i], name) == 0) return i;
+        if (PyUnicode_Compare(sig.interned[i], name) == 0) return i;
     }
-    return -1;
+    return kNoParameter;
 }
 
-[[gnu::noinline]] int put_keyword_slow(Signature& sig, PyObject* name, PyObject* value,
+KS_NOINLINE int put_keyword_slow(Signature& sig, PyObject* name, PyObject* value,
                                        PyObject** slots) {
     int index = find_parameter(sig, name);
-    if (index < 0) {
+    if (index == kLookupFailed) return -1;
+    if (index == kNoParameter) {
         unexpected_keyword(sig, name);
         return -1;
     }
@@ -93,7 +105,9 @@ int find_parameter(Signature& sig, PyObject* name) {
 inline int put_keyword(Signature& sig, PyObject* name, PyObject* value, PyObject** slots, int guess) {
     // Keywords mostly come in the order of the signature: the parameter after the previous
     // keyword's is tried first, by pointer (the names are distinct, so a match is the answer).
+    // GCOVR_EXCL_BR_START: a name matched at `guess` cannot have filled its slot already
     if (guess < sig.total && sig.interned[guess] == name && slots[guess] == nullptr) [[likely]] {
+        // GCOVR_EXCL_BR_STOP
         slots[guess] = value;
         return guess;
     }

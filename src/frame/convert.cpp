@@ -8,8 +8,12 @@
 namespace ks {
 namespace {
 
-[[gnu::cold]] void set_out_of_range() {
+KS_COLD void set_out_of_range() {
     set_error(PyExc_OverflowError, "out of range integral type conversion attempted");
+}
+
+KS_COLD void set_beyond_64_bits() {
+    set_error(PyExc_OverflowError, "Python int too large to convert to C long");
 }
 
 bool has_index(PyObject* obj) {
@@ -22,32 +26,31 @@ bool has_float_or_index(PyObject* obj) {
     return nb != nullptr && (nb->nb_float != nullptr || nb->nb_index != nullptr);
 }
 
-[[gnu::cold]] void too_many_values(int n) {
+KS_COLD void too_many_values(int n) {
     PyErr_Format(PyExc_ValueError, "Too many values to unpack (expected %d)", n);
 }
 
-[[gnu::cold]] void not_enough_values(int n, int got) {
+KS_COLD void not_enough_values(int n, int got) {
     PyErr_Format(PyExc_ValueError, "Not enough values to unpack (expected %d, got %d)", n, got);
 }
 
 }  // namespace
 
+// Coordinates and indices are read as 64-bit ints, the width of `long` on Linux and macOS; an
+// int beyond 64 bits gets the OverflowError CPython raises there, on every platform.
+static_assert(sizeof(long long) == sizeof(int64_t));
+
 template <Mode M>
 bool coordinate_slow(PyObject* obj, int32_t& out) {
-    long value;
     if constexpr (M == Mode::Quiet) {
         // Decide what CPython would refuse without making the exception.
-        if (PyLong_Check(obj)) {
-            int overflow;
-            value = PyLong_AsLongAndOverflow(obj, &overflow);
-            if (overflow != 0) return false;
-        } else if (!has_index(obj)) {
-            return false;
-        } else {
-            value = PyLong_AsLong(obj);
-        }
-    } else {
-        value = PyLong_AsLong(obj);
+        if (!PyLong_Check(obj) && !has_index(obj)) return false;
+    }
+    int overflow;
+    long long value = PyLong_AsLongLongAndOverflow(obj, &overflow);
+    if (overflow != 0) {
+        if constexpr (M == Mode::Report) set_beyond_64_bits();
+        return false;
     }
     if (value == -1 && PyErr_Occurred()) return false;
     if (value < INT32_MIN || value > INT32_MAX) {
@@ -60,8 +63,13 @@ bool coordinate_slow(PyObject* obj, int32_t& out) {
 template bool coordinate_slow<Mode::Report>(PyObject*, int32_t&);
 template bool coordinate_slow<Mode::Quiet>(PyObject*, int32_t&);
 
-bool index_slow(PyObject* obj, long& out) {
-    long value = PyLong_AsLong(obj);
+bool index_slow(PyObject* obj, int64_t& out) {
+    int overflow;
+    long long value = PyLong_AsLongLongAndOverflow(obj, &overflow);
+    if (overflow != 0) {
+        set_beyond_64_bits();
+        return false;
+    }
     if (value == -1 && PyErr_Occurred()) return false;
     out = value;
     return true;
@@ -101,10 +109,14 @@ bool bool_slow(PyObject* obj, bool& out) {
     if (module && PyUnicode_Check(module.get()) &&
         PyUnicode_CompareWithASCIIString(module.get(), "numpy") == 0) {
         Ref name(PyType_GetName(type));
+        // GCOVR_EXCL_BR_START: only a static type out of memory fails; none but numpy's say numpy
         if (!name) forget_error();
+        // GCOVR_EXCL_BR_STOP
         if (name && (PyUnicode_CompareWithASCIIString(name.get(), "bool_") == 0 ||
                      PyUnicode_CompareWithASCIIString(name.get(), "bool") == 0)) {
+            // GCOVR_EXCL_BR_START: every heap type has number methods
             inquiry nb_bool = type->tp_as_number ? type->tp_as_number->nb_bool : nullptr;
+            // GCOVR_EXCL_BR_STOP
             if (nb_bool == nullptr) {
                 PyErr_Format(PyExc_TypeError,
                              "object of type '%S' does not define a '__bool__' conversion", type);
@@ -175,7 +187,7 @@ bool unpack_general(PyObject* obj, int32_t* out, int n, Mode mode) {
     return false;
 }
 
-PyObject* range_result(long start, long stop) {
+PyObject* range_result(int32_t start, int32_t stop) {
     PyObject* args[3] = {int_result(start), nullptr, nullptr};
     Ref first(args[0]);
     Ref second(args[1] = int_result(stop));

@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "frame/failure.hpp"
+#include "frame/portable.hpp"
 #include "frame/types.hpp"
 
 namespace ks {
@@ -38,12 +39,13 @@ inline bool to_coordinate(PyObject* obj, int32_t& out) {
     return coordinate_slow<M>(obj, out);
 }
 
-// Index conversion for __getitem__: any C long.
-bool index_slow(PyObject* obj, long& out);
-inline bool to_index(PyObject* obj, long& out) {
+// Index conversion for __getitem__: any int of 64 bits, whatever the width of `long`, so that
+// an index beyond the fields is the IndexError of the class on every platform.
+bool index_slow(PyObject* obj, int64_t& out);
+inline bool to_index(PyObject* obj, int64_t& out) {
     if (PyLong_CheckExact(obj) && PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(obj)))
         [[likely]] {
-        out = static_cast<long>(PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(obj)));
+        out = static_cast<int64_t>(PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(obj)));
         return true;
     }
     return index_slow(obj, out);
@@ -76,7 +78,7 @@ bool to_text(PyObject* obj, std::string_view& out);
 
 // --- tuples and unpacking ------------------------------------------------------------------
 
-[[gnu::cold]] void set_tuple_length_error(Py_ssize_t expected, Py_ssize_t actual);
+KS_COLD void set_tuple_length_error(Py_ssize_t expected, Py_ssize_t actual);
 
 // Strict tuple extraction: a tuple (or subclass) of exactly N coordinates (or doubles).
 template <Mode M, int N, typename T>
@@ -133,10 +135,11 @@ inline PyObject* checked(PyObject* result) {
     return result;
 }
 
-inline PyObject* int_result(long value) { return checked(PyLong_FromLong(value)); }
+// Every int result is a coordinate; `long` has at least 32 bits everywhere.
+inline PyObject* int_result(int32_t value) { return checked(PyLong_FromLong(value)); }
 inline PyObject* float_result(double value) { return checked(PyFloat_FromDouble(value)); }
 inline PyObject* bool_result(bool value) { return Py_NewRef(value ? Py_True : Py_False); }
-PyObject* range_result(long start, long stop);
+PyObject* range_result(int32_t start, int32_t stop);
 // Short ASCII text (reprs, CSS values) assembled on the stack and made into a str at once,
 // without PyUnicode_FromFormat's format parsing and resizing.
 class AsciiText {
@@ -171,10 +174,11 @@ private:
     size_t size_ = 0;
 };
 
-// A new tuple of ints or floats, first value first. A failed CPython constructor is a panic,
+// A new tuple of coordinates or floats, first value first. A failed CPython constructor is a panic,
 // raised only after what was already made is released.
 template <typename T>
 PyObject* number_tuple(std::initializer_list<T> values) {
+    static_assert(std::is_same_v<T, int32_t> || std::is_same_v<T, double>);
     PyObject* tuple = checked(PyTuple_New(static_cast<Py_ssize_t>(values.size())));
     Py_ssize_t i = 0;
     for (T value : values) {

@@ -14,6 +14,7 @@
 #include "frame/bind.hpp"
 #include "frame/convert.hpp"
 #include "frame/failure.hpp"
+#include "frame/portable.hpp"
 #include "frame/types.hpp"
 
 namespace ks {
@@ -100,7 +101,7 @@ inline bool plain_instance(PyObject* obj) {
 template <typename V>
 struct Unpacked {
     using type = V;
-    [[gnu::always_inline]] static bool from(PyObject* arg, const char*, V& out) {
+    KS_ALWAYS_INLINE static bool from(PyObject* arg, const char*, V& out) {
         if (plain_instance<V>(arg)) {
             out = value_of<V>(arg);
             return true;
@@ -124,7 +125,7 @@ struct ExactTuple {
     }
 };
 
-[[gnu::cold]] void set_named_cast_error(PyObject* obj, const char* target, const char* name);
+KS_COLD void set_named_cast_error(PyObject* obj, const char* target, const char* name);
 
 // Strict argument extraction: an instance of V's class.
 template <typename V>
@@ -181,7 +182,7 @@ inline PyObject* to_python(PyObject* ready) { return ready; }
 inline PyObject* to_python(int32_t value) { return int_result(value); }
 inline PyObject* to_python(bool value) { return bool_result(value); }
 inline PyObject* to_python(double value) { return float_result(value); }
-inline PyObject* to_python(IntPair p) { return number_tuple<long>({p.first, p.second}); }
+inline PyObject* to_python(IntPair p) { return number_tuple<int32_t>({p.first, p.second}); }
 inline PyObject* to_python(FloatPair p) {
     return number_tuple<double>({p.first, p.second});
 }
@@ -193,11 +194,16 @@ inline PyObject* to_python(const V& value) {
 
 // --- member entry points -------------------------------------------------------------------
 
+// The receiver checks (`!is_instance<V>(self)`) guard against a direct call of the C function:
+// every call from Python comes through a method, getset or slot-wrapper descriptor that has
+// checked the receiver already. The coverage report leaves their branches out by that pattern.
+// GCOVR_EXCL_START: reached only through those receiver checks
 template <typename V>
-[[gnu::cold]] PyObject* not_an_instance(PyObject* self) {
+KS_COLD PyObject* not_an_instance(PyObject* self) {
     set_cast_error(self, ClassOf<V>::name);
     return nullptr;
 }
+// GCOVR_EXCL_STOP
 
 template <typename... Conv, size_t... I, typename Call>
 inline PyObject* convert_then(const Signature& sig, PyObject* const* slots,
@@ -286,21 +292,30 @@ PyObject* new_slot(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcep
     });
 }
 
-// The type's call through tp_new and tp_init, for when either was replaced from Python.
+// The type's call through tp_new and tp_init, for when __new__ was replaced from Python.
 PyObject* generic_type_call(PyObject* type, PyObject* const* args, size_t nargsf, PyObject* kwnames);
+
+// The second half of the type's call for a class given an __init__ from Python: calls it on the
+// new `obj` with the call's arguments; `obj` on success, else nullptr (and `obj` released).
+PyObject* call_replaced_init(PyObject* obj, PyObject* const* args, size_t nargsf, PyObject* kwnames);
 
 template <typename V, Signature& S>
 PyObject* vectorcall_new(PyObject* callable, PyObject* const* args, size_t nargsf,
                          PyObject* kwnames) noexcept {
     auto* type = reinterpret_cast<PyTypeObject*>(callable);
-    if (type->tp_new != new_slot<V, S> || type->tp_init != PyBaseObject_Type.tp_init) [[unlikely]]
+    if (type->tp_new != new_slot<V, S>) [[unlikely]]
         return generic_type_call(callable, args, nargsf, kwnames);
     return guard<PyObject*>(nullptr, [&]() -> PyObject* {
         PyObject* storage[kMaxParams];
         PyObject* const* slots = args;
         if (!bound<field_count<V>>(S, slots, PyVectorcall_NARGS(nargsf), kwnames, storage))
             return nullptr;
-        return construct<V, S>(type, slots);
+        PyObject* obj = construct<V, S>(type, slots);
+        // Read after construction, as the type call reads it after tp_new: an argument's
+        // __index__ may have given the class an __init__ meanwhile.
+        if (obj != nullptr && type->tp_init != PyBaseObject_Type.tp_init) [[unlikely]]
+            return call_replaced_init(obj, args, nargsf, kwnames);
+        return obj;
     });
 }
 
@@ -311,7 +326,7 @@ PyObject* vectorcall_new(PyObject* callable, PyObject* const* args, size_t nargs
 void set_index_error(int id, const char* message);
 
 template <typename V>
-PyObject* item(PyObject* self, long index) {
+PyObject* item(PyObject* self, int64_t index) {
     constexpr int n = field_count<V>;
     if (index < 0) index += n;
     if (index < 0 || index >= n) [[unlikely]] {
@@ -327,7 +342,7 @@ template <typename V>
 PyObject* subscript(PyObject* self, PyObject* key) noexcept {
     return guard<PyObject*>(nullptr, [&]() -> PyObject* {
         if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
-        long index;
+        int64_t index;
         if (!named(to_index(key, index), "index")) return nullptr;
         return item<V>(self, index);
     });
@@ -337,26 +352,32 @@ PyObject* subscript(PyObject* self, PyObject* key) noexcept {
 // __getitem__ is still the class's own.
 template <typename V>
 PyObject* sequence_item(PyObject* self, Py_ssize_t i) noexcept {
+    // Assigning __getitem__ from Python replaces this slot as well (CPython derives sq_item from
+    // __getitem__), so the other branch is kept only for a type whose slots were set otherwise.
+    // GCOVR_EXCL_BR_START: see above
     if (Py_TYPE(self)->tp_as_mapping->mp_subscript == subscript<V>) [[likely]] {
+        // GCOVR_EXCL_BR_STOP
         return guard<PyObject*>(nullptr, [&]() -> PyObject* {
             if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
-            return item<V>(self, static_cast<long>(i));
+            return item<V>(self, static_cast<int64_t>(i));
         });
     }
+    // GCOVR_EXCL_START: unreachable while assigning __getitem__ replaces this slot (see above)
     PyObject* key = PyLong_FromSsize_t(i);
     if (key == nullptr) return nullptr;
     PyObject* result = PyObject_GetItem(self, key);
     Py_DECREF(key);
     return result;
+    // GCOVR_EXCL_STOP
 }
 
 template <typename V>
 Py_ssize_t length(PyObject* self) noexcept {
     return guard<Py_ssize_t>(-1, [&]() -> Py_ssize_t {
-        if (!is_instance<V>(self)) [[unlikely]] {
+        if (!is_instance<V>(self)) [[unlikely]] {  // GCOVR_EXCL_START: see not_an_instance
             not_an_instance<V>(self);
             return -1;
-        }
+        }  // GCOVR_EXCL_STOP
         return field_count<V>;
     });
 }
@@ -369,10 +390,10 @@ PyObject* unary(PyObject* self) noexcept {
 template <typename V, auto Formula>
 int truth(PyObject* self) noexcept {
     return guard<int>(-1, [&]() -> int {
-        if (!is_instance<V>(self)) [[unlikely]] {
+        if (!is_instance<V>(self)) [[unlikely]] {  // GCOVR_EXCL_START: see not_an_instance
             not_an_instance<V>(self);
             return -1;
-        }
+        }  // GCOVR_EXCL_STOP
         return Formula(value_of<V>(self)) ? 1 : 0;
     });
 }
@@ -380,10 +401,12 @@ int truth(PyObject* self) noexcept {
 template <typename V, auto Formula>
 Py_hash_t hash(PyObject* self) noexcept {
     return guard<Py_hash_t>(-1, [&]() -> Py_hash_t {
-        if (!is_instance<V>(self)) [[unlikely]] {
+        if (!is_instance<V>(self)) [[unlikely]] {  // GCOVR_EXCL_START: see not_an_instance
             not_an_instance<V>(self);
             return -1;
-        }
+        }  // GCOVR_EXCL_STOP
+        // The formula narrows to Py_hash_t before it takes -1 out: nothing may narrow after it.
+        static_assert(std::is_same_v<decltype(Formula(value_of<V>(self))), Py_hash_t>);
         return Formula(value_of<V>(self));
     });
 }
@@ -391,7 +414,7 @@ Py_hash_t hash(PyObject* self) noexcept {
 // `!=` is the negation of the interpreter's full `==` (reflected operand, identity fallback).
 PyObject* not_equal(PyObject* self, PyObject* other);
 
-[[gnu::cold]] PyObject* invalid_compare_op();
+KS_COLD PyObject* invalid_compare_op();
 
 inline PyObject* not_implemented() { return Py_NewRef(Py_NotImplemented); }
 
@@ -430,6 +453,7 @@ PyObject* compare(PyObject* self, PyObject* other, int op) noexcept {
     return guard<PyObject*>(nullptr, [&]() -> PyObject* {
         switch (op) {
             case Py_EQ:
+                // The interpreter calls the slot of an operand's own type, with it as self.
                 if (!is_instance<V>(self)) return not_implemented();
                 return Equal(value_of<V>(self), other);
             case Py_NE:

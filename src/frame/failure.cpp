@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frame/portable.hpp"
 #include "frame/ref.hpp"
 
 namespace ks {
@@ -24,37 +25,46 @@ PyObject* failure_class() noexcept {
 
 }  // namespace
 
-[[gnu::cold]] void panic(std::string message) { throw Panic{std::move(message)}; }
+KS_COLD void panic(std::string message) { throw Panic{std::move(message)}; }
 
-[[gnu::cold]] void api_call_failed() {
+KS_COLD void api_call_failed() {
     PyErr_Print();
     panic("Python API call failed");
 }
 
-[[gnu::cold]] void abort_at_boundary() noexcept {
+// GCOVR_EXCL_START: the process ends here before it can write its coverage counts
+KS_COLD void abort_at_boundary() noexcept {
     std::fputs("uncaught panic at ffi boundary\n", stderr);
     std::abort();
 }
+// GCOVR_EXCL_STOP
 
-[[gnu::cold]] void raise_internal_failure(const std::string& message) noexcept {
+KS_COLD void raise_internal_failure(const std::string& message) noexcept {
     try {
         PyObject* cls = failure_class();
-        if (cls == nullptr) abort_at_boundary();
+        if (cls == nullptr) abort_at_boundary();  // GCOVR_EXCL_BR_LINE: an abort writes no counts
+        // GCOVR_EXCL_BR_START: besides the choice, only the temporary's cleanup on a throw
         const std::string& text = message.empty() ? std::string(kGenericFailure) : message;
+        // GCOVR_EXCL_BR_STOP
         Ref arg(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
-        if (!arg) abort_at_boundary();
+        if (!arg) abort_at_boundary();  // GCOVR_EXCL_BR_LINE: an abort writes no counts
         PyErr_SetObject(cls, arg.get());
-    } catch (...) {
+    } catch (...) {  // GCOVR_EXCL_START: an abort writes no counts
         abort_at_boundary();
-    }
+    }  // GCOVR_EXCL_STOP
 }
 
-[[gnu::cold]] void forget_pending_error() {
+KS_COLD void forget_pending_error() {
     PyObject* exc = PyErr_GetRaisedException();
+    if (PyObject_TypeCheck(exc, reinterpret_cast<PyTypeObject*>(PyExc_Exception))) {
+        Py_DECREF(exc);
+        return;
+    }
     if (internal_failure_class == nullptr ||
         !PyObject_TypeCheck(exc, reinterpret_cast<PyTypeObject*>(internal_failure_class))) {
-        Py_XDECREF(exc);
-        return;
+        // An interrupt or an exit request: dropping it would lose the user's Ctrl-C.
+        PyErr_SetRaisedException(exc);
+        throw ErrorPending{};
     }
     // Python code we called raised our InternalFailure: never swallow it.
     std::string message;
@@ -72,7 +82,7 @@ PyObject* failure_class() noexcept {
     panic(std::move(message));
 }
 
-[[gnu::cold]] void set_cast_error(PyObject* obj, const char* target) {
+KS_COLD void set_cast_error(PyObject* obj, const char* target) {
     Ref qualname(PyType_GetQualName(Py_TYPE(obj)));
     if (qualname) {
         PyErr_Format(PyExc_TypeError, "'%U' object cannot be cast as '%s'", qualname.get(), target);
@@ -83,9 +93,11 @@ PyObject* failure_class() noexcept {
     }
 }
 
-[[gnu::cold]] void wrap_argument_error(const char* name) {
+KS_COLD void wrap_argument_error(const char* name) {
     PyObject* exc = PyErr_GetRaisedException();
+    // GCOVR_EXCL_BR_START: callers have always set an error; exc == nullptr is only a guard
     if (exc == nullptr || !Py_IS_TYPE(exc, reinterpret_cast<PyTypeObject*>(PyExc_TypeError))) {
+        // GCOVR_EXCL_BR_STOP
         PyErr_SetRaisedException(exc);
         return;
     }
@@ -99,11 +111,11 @@ PyObject* failure_class() noexcept {
     PyErr_SetRaisedException(wrapped.release());
 }
 
-[[gnu::cold]] void set_error(PyObject* type, const char* message) {
+KS_COLD void set_error(PyObject* type, const char* message) {
     PyErr_SetString(type, message);
 }
 
-[[gnu::cold]] void ensure_error_set() {
+KS_COLD void ensure_error_set() {
     if (!PyErr_Occurred()) {
         PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
     }

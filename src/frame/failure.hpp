@@ -15,6 +15,10 @@ struct Panic {
     std::string message;
 };
 
+// The pending Python error must reach the caller as it is: thrown where a fallback would
+// otherwise have dropped it, caught at the entry boundary, which returns the slot's error value.
+struct ErrorPending {};
+
 // Throws a Panic carrying `message`.
 [[noreturn]] void panic(std::string message);
 
@@ -32,17 +36,20 @@ template <typename R, typename Body>
 inline R guard(R error_value, Body&& body) noexcept {
     try {
         return body();
-    } catch (const Panic& failure) {
+    } catch (const Panic& failure) {  // GCOVR_EXCL_BR_LINE: the branch to catch (...) below
         raise_internal_failure(failure.message);
         return error_value;
-    } catch (...) {
+    } catch (const ErrorPending&) {
+        return error_value;
+    } catch (...) {  // GCOVR_EXCL_START: only a real std::bad_alloc, never from set_nomemory
         abort_at_boundary();
-    }
+    }  // GCOVR_EXCL_STOP
 }
 
-// Drops the pending error (if any) of an attempt that a fallback replaces. An InternalFailure
-// raised by Python code the module called is never dropped: it is reported on stderr and
-// continued as a Panic with the same message.
+// Drops the pending error (if any) of an attempt that a fallback replaces. Only an `Exception`
+// is dropped: a KeyboardInterrupt, SystemExit or other BaseException raised by Python code the
+// module called stays pending and ends the call (ErrorPending). An InternalFailure is reported on
+// stderr and continued as a Panic with the same message.
 void forget_pending_error();
 inline void forget_error() {
     if (PyErr_Occurred()) forget_pending_error();

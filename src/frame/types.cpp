@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frame/failure.hpp"
+#include "frame/portable.hpp"
 
 namespace ks {
 
@@ -15,7 +16,8 @@ PyTypeObject* class_types[kClassCount] = {};
 namespace {
 
 // Out of line, so that the common path of dealloc needs no stack frame for the message.
-[[gnu::cold, gnu::noinline]] void report_missing_tp_free() noexcept {
+// GCOVR_EXCL_START: a heap type always inherits tp_free from object
+KS_COLD KS_NOINLINE void report_missing_tp_free() noexcept {
     // Cannot be raised from a destructor: report it as unraisable.
     raise_internal_failure("PyBaseObject_Type should have tp_free");
     PyErr_WriteUnraisable(nullptr);
@@ -26,7 +28,7 @@ void dealloc(PyObject* self) noexcept {
     if (type->tp_free == nullptr) [[unlikely]] {
         report_missing_tp_free();
         return;
-    }
+    }  // GCOVR_EXCL_STOP
     type->tp_free(self);
     Py_DECREF(type);  // every instance holds a reference to its heap type
 }
@@ -43,7 +45,9 @@ PyTypeObject* create_type(int id) {
     PyType_Slot slots[kMaxSlots + kFrameSlots + 1];
     int n = 0;
     slots[n++] = {Py_tp_doc, const_cast<char*>(def.doc)};
+    // GCOVR_EXCL_BR_START: no class has kMaxSlots slots; the bound only keeps the array safe
     for (PyType_Slot* s = def.slots; s->slot != 0 && n < kMaxSlots; ++s) slots[n++] = *s;
+    // GCOVR_EXCL_BR_STOP
     slots[n++] = {Py_tp_methods, def.methods};
     slots[n++] = {Py_tp_getset, def.getset};
     slots[n++] = {Py_tp_base, &PyBaseObject_Type};
@@ -65,7 +69,7 @@ PyTypeObject* create_type(int id) {
     return type_object;
 }
 
-[[gnu::cold]] void type_unavailable(int id) {
+KS_COLD void type_unavailable(int id) {
     PyErr_WriteUnraisable(nullptr);
     panic(std::string("failed to create type object for `") + class_defs[id]->name + "`");
 }

@@ -73,7 +73,9 @@ inline const V& value_of(PyObject* obj) {
 // A new instance of `type` holding `value`; nullptr with CPython's error (MemoryError) set.
 template <typename V>
 inline PyObject* make_instance_of(PyTypeObject* type, const V& value) {
+    // GCOVR_EXCL_BR_START: heap types always inherit tp_alloc
     allocfunc alloc = type->tp_alloc != nullptr ? type->tp_alloc : PyType_GenericAlloc;
+    // GCOVR_EXCL_BR_STOP
     PyObject* obj = alloc(type, 0);
     if (obj != nullptr) [[likely]] reinterpret_cast<PyValue<V>*>(obj)->value = value;
     return obj;
@@ -92,21 +94,31 @@ inline bool iterates_as_fields(PyTypeObject* type, int id) {
            type->tp_as_sequence->sq_item == def.sq_item;
 }
 
+// The id of the class `obj` is an instance of, or -1 when it is none of the four.
+inline int class_id_of(PyObject* obj) {
+    PyTypeObject* type = Py_TYPE(obj);
+    for (int id = 0; id < kClassCount; ++id) {
+        if (type == class_types[id]) return id;
+    }
+    return -1;
+}
+
+// Copies the fields of `obj`, an instance of class `id`, in storage order; returns their count.
+inline int copy_fields(PyObject* obj, int id, int32_t (&out)[4]) {
+    const ClassDef& def = *class_defs[id];
+    int size = (def.basicsize - static_cast<int>(sizeof(PyObject))) / static_cast<int>(sizeof(int32_t));
+    std::memcpy(out, reinterpret_cast<char*>(obj) + sizeof(PyObject), size * sizeof(int32_t));
+    return size;
+}
+
 // If `obj` is an instance of one of the four classes whose __getitem__ and __iter__ are still the
 // module's own, copies its fields (in storage order) and returns their count; otherwise -1.
 // Iterating such an instance would yield exactly these values, so readers may skip the
 // sequence protocol.
 inline int own_fields(PyObject* obj, int32_t (&out)[4]) {
-    PyTypeObject* type = Py_TYPE(obj);
-    for (int id = 0; id < kClassCount; ++id) {
-        if (type != class_types[id]) continue;
-        if (!iterates_as_fields(type, id)) return -1;
-        const ClassDef& def = *class_defs[id];
-        int size = (def.basicsize - static_cast<int>(sizeof(PyObject))) / static_cast<int>(sizeof(int32_t));
-        std::memcpy(out, reinterpret_cast<char*>(obj) + sizeof(PyObject), size * sizeof(int32_t));
-        return size;
-    }
-    return -1;
+    int id = class_id_of(obj);
+    if (id < 0 || !iterates_as_fields(Py_TYPE(obj), id)) return -1;
+    return copy_fields(obj, id, out);
 }
 
 // own_fields for a reader that wants exactly N values, small enough to inline: true when `obj`

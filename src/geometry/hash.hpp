@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace geo {
 
@@ -52,19 +53,32 @@ constexpr uint64_t le_pair(int32_t lo, int32_t hi) {
            (static_cast<uint64_t>(static_cast<uint32_t>(hi)) << 32);
 }
 
-// Hash of a record of 2 or 4 coordinates; -1 is reserved for errors and becomes -2.
-constexpr int64_t value_hash(const int32_t* fields, int count) {
+// SipHash-1-3 of a record of 2 or 4 coordinates.
+constexpr uint64_t record_hash(const int32_t* fields, int count) {
     uint64_t words[2] = {};
     for (int i = 0; i < count / 2; ++i) words[i] = le_pair(fields[2 * i], fields[2 * i + 1]);
-    auto h = static_cast<int64_t>(siphash13_words(words, count / 2));
-    return h == -1 ? -2 : h;
+    return siphash13_words(words, count / 2);
 }
 
-template <typename V>
-inline int64_t value_hash(const V& value) {
+// The hash as the interpreter's hash type H (a signed integer of 64 bits, or of 32 on a 32-bit
+// build): the 64-bit result read as signed and narrowed to H, then -1, reserved for errors,
+// becomes -2. Narrowing first keeps -1 out at every width.
+template <typename H>
+constexpr H as_hash(uint64_t hash) {
+    static_assert(std::is_signed_v<H> && sizeof(H) <= sizeof(uint64_t));
+    auto narrowed = static_cast<H>(hash);
+    return narrowed == -1 ? -2 : narrowed;  // GCOVR_EXCL_BR_LINE: no input is known to hash to -1
+}
+
+// A 64-bit result that is -1 only in its low half must not reach a 32-bit interpreter as -1.
+static_assert(as_hash<int32_t>(0x00000000ffffffffULL) == -2 && as_hash<int64_t>(0x00000000ffffffffULL) > 0);
+static_assert(as_hash<int64_t>(~0ULL) == -2 && as_hash<int32_t>(0x8000000000000001ULL) == 1);
+
+template <typename H, typename V>
+inline H value_hash(const V& value) {
     int32_t fields[sizeof(V) / sizeof(int32_t)];
     std::memcpy(fields, &value, sizeof fields);
-    return value_hash(fields, static_cast<int>(sizeof(V) / sizeof(int32_t)));
+    return as_hash<H>(record_hash(fields, static_cast<int>(sizeof(V) / sizeof(int32_t))));
 }
 
 }  // namespace geo

@@ -21,7 +21,7 @@ PyObject* repr(const Offset& o) {
 }
 IntPair transpose(const Offset& o) { return {o.y, o.x}; }
 
-[[gnu::cold]] PyObject* expected_offset() {
+KS_COLD PyObject* expected_offset() {
     set_error(PyExc_TypeError, "Expected Offset or tuple of (int, int)");
     return nullptr;
 }
@@ -51,7 +51,7 @@ PyObject* additive(PyObject* left, PyObject* right) noexcept {
     });
 }
 
-[[gnu::cold]] PyObject* cannot_multiply() {
+KS_COLD PyObject* cannot_multiply() {
     set_error(PyExc_TypeError, "Can't multiply by this type");
     return nullptr;
 }
@@ -128,7 +128,7 @@ PyType_Slot slots[] = {
     {Py_tp_repr, slot(unary<Offset, repr>)},
     {Py_nb_bool, slot(truth<Offset, op::truth>)},
     {Py_mp_subscript, slot(subscript<Offset>)},
-    {Py_tp_hash, slot(hash<Offset, geo::value_hash<Offset>>)},
+    {Py_tp_hash, slot(hash<Offset, geo::value_hash<Py_hash_t, Offset>>)},
     {Py_mp_length, slot(length<Offset>)},
     {Py_nb_negative, slot(unary<Offset, op::neg>)},
     {Py_nb_add, slot(additive<op::add>)},

@@ -69,10 +69,10 @@ bool point_of(PyObject* obj, int32_t (&point)[2]) {
 // simply not in it.
 int contains_item(PyObject* self, PyObject* item) noexcept {
     return guard<int>(-1, [&]() -> int {
-        if (!is_instance<Region>(self)) [[unlikely]] {
+        if (!is_instance<Region>(self)) [[unlikely]] {  // GCOVR_EXCL_START: see not_an_instance
             not_an_instance<Region>(self);
             return -1;
-        }
+        }  // GCOVR_EXCL_STOP
         const Region& me = value_of<Region>(self);
         if (is_instance<Region>(item)) return op::contains_region(me, value_of<Region>(item));
         int32_t point[2];
@@ -101,12 +101,12 @@ Range line_range(const Region& r) { return {r.y, op::bottom(r)}; }
 FloatPair center(const Region& r) { return {op::center_x(r), op::center_y(r)}; }
 
 PyObject* corners(const Region& r) {
-    return number_tuple<long>({r.x, r.y, op::right(r), op::bottom(r)});
+    return number_tuple<int32_t>({r.x, r.y, op::right(r), op::bottom(r)});
 }
 
 // --- methods with their own argument handling ----------------------------------------------
 
-[[gnu::cold]] PyObject* expected_point() {
+KS_COLD PyObject* expected_point() {
     set_error(PyExc_TypeError, "Expected tuple of (int, int)");
     return nullptr;
 }
@@ -117,12 +117,12 @@ PyObject* contains_point(const Region& r, PyObject* point) {
     return bool_result(op::contains(r, p[0], p[1]));
 }
 
-[[gnu::cold]] PyObject* no_regions() {
+KS_COLD PyObject* no_regions() {
     set_error(PyExc_ValueError, "At least one region expected");
     return nullptr;
 }
 
-[[gnu::cold]] PyObject* not_a_region(PyObject* item) {
+KS_COLD PyObject* not_a_region(PyObject* item) {
     set_cast_error(item, "Region");
     return nullptr;
 }
@@ -301,7 +301,7 @@ PyGetSetDef getset[] = {
 
 PyType_Slot slots[] = {
     {Py_tp_new, slot(new_slot<Region, new_sig>)},
-    {Py_tp_hash, slot(hash<Region, geo::value_hash<Region>>)},
+    {Py_tp_hash, slot(hash<Region, geo::value_hash<Py_hash_t, Region>>)},
     {Py_tp_repr, slot(unary<Region, repr>)},
     {Py_mp_subscript, slot(subscript<Region>)},
     {Py_mp_length, slot(length<Region>)},

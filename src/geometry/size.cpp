@@ -34,7 +34,7 @@ bool contains_point(const Size& s, PyObject* point) {
     return sz::contains(s, o.x, o.y);
 }
 
-[[gnu::cold]] int point_expected() {
+KS_COLD int point_expected() {
     set_error(PyExc_TypeError, "Dimensions.__contains__ requires an iterable of two integers");
     return -1;
 }
@@ -42,10 +42,10 @@ bool contains_point(const Size& s, PyObject* point) {
 // `point in size` takes only a strict 2-tuple of ints.
 int contains_slot(PyObject* self, PyObject* item) noexcept {
     return guard<int>(-1, [&]() -> int {
-        if (!is_instance<Size>(self)) [[unlikely]] {
+        if (!is_instance<Size>(self)) [[unlikely]] {  // GCOVR_EXCL_START: see not_an_instance
             not_an_instance<Size>(self);
             return -1;
-        }
+        }  // GCOVR_EXCL_STOP
         int32_t pair[2];
         if (!strict_tuple<Mode::Quiet>(item, pair)) [[unlikely]] {
             forget_error();
@@ -55,7 +55,7 @@ int contains_slot(PyObject* self, PyObject* item) noexcept {
     });
 }
 
-[[gnu::cold]] PyObject* expected_size() {
+KS_COLD PyObject* expected_size() {
     set_error(PyExc_TypeError, "Expected tuple of (int, int) or Size");
     return nullptr;
 }
@@ -110,7 +110,7 @@ PyType_Slot slots[] = {
     {Py_tp_new, slot(new_slot<Size, new_sig>)},
     {Py_tp_repr, slot(unary<Size, repr>)},
     {Py_mp_subscript, slot(subscript<Size>)},
-    {Py_tp_hash, slot(hash<Size, geo::value_hash<Size>>)},
+    {Py_tp_hash, slot(hash<Size, geo::value_hash<Py_hash_t, Size>>)},
     {Py_mp_length, slot(length<Size>)},
     {Py_nb_bool, slot(truth<Size, sz::truth>)},
     {Py_sq_contains, slot(contains_slot)},

@@ -37,10 +37,10 @@ IntPair bottom_right(const Spacing& s) { return {s.right, s.bottom}; }
 IntPair totals(const Spacing& s) { return {sp::width(s), sp::height(s)}; }
 
 PyObject* as_tuple(const Spacing& s) {
-    return number_tuple<long>({s.top, s.right, s.bottom, s.left});
+    return number_tuple<int32_t>({s.top, s.right, s.bottom, s.left});
 }
 
-[[gnu::cold]] PyObject* expected_quad() {
+KS_COLD PyObject* expected_quad() {
     set_error(PyExc_TypeError, "Expected tuple of (int, int, int, int)");
     return nullptr;
 }
@@ -73,12 +73,12 @@ PyObject* additive(PyObject* left, PyObject* right) noexcept {
 
 // --- Spacing.unpack: an int, or the CSS shorthand of 1, 2 or 4 ints ------------------------
 
-[[gnu::cold]] PyObject* too_many_sides() {
+KS_COLD PyObject* too_many_sides() {
     set_error(PyExc_ValueError, "Too many values to unpack (expected max 4)");
     return nullptr;
 }
 
-[[gnu::cold]] PyObject* not_a_shorthand() {
+KS_COLD PyObject* not_a_shorthand() {
     set_error(PyExc_ValueError, "Expected integer or tuple of 1, 2, 4 integers");
     return nullptr;
 }
@@ -167,7 +167,7 @@ PyType_Slot slots[] = {
     {Py_tp_repr, slot(unary<Spacing, repr>)},
     {Py_mp_subscript, slot(subscript<Spacing>)},
     {Py_mp_length, slot(length<Spacing>)},
-    {Py_tp_hash, slot(hash<Spacing, geo::value_hash<Spacing>>)},
+    {Py_tp_hash, slot(hash<Spacing, geo::value_hash<Py_hash_t, Spacing>>)},
     {Py_nb_bool, slot(truth<Spacing, sp::truth>)},
     {Py_nb_add, slot(additive<sp::add>)},
     {Py_nb_subtract, slot(additive<sp::sub>)},

@@ -1,0 +1,21 @@
+// Function attributes that only some compilers know, under one spelling. GCC and Clang (clang-cl
+// too) take the gnu:: attributes; MSVC has its own words for the inlining hints and no "cold",
+// and any other compiler gets no hints at all, which changes speed but never behaviour.
+//   KS_COLD           rarely run (error formatting): kept out of the hot code's way
+//   KS_NOINLINE       never inlined
+//   KS_ALWAYS_INLINE  inlined wherever it is called, whatever the inliner's size estimate
+#pragma once
+
+#if defined(__GNUC__) || defined(__clang__)
+#define KS_COLD [[gnu::cold]]
+#define KS_NOINLINE [[gnu::noinline]]
+#define KS_ALWAYS_INLINE [[gnu::always_inline]]
+#elif defined(_MSC_VER)
+#define KS_COLD
+#define KS_NOINLINE __declspec(noinline)
+#define KS_ALWAYS_INLINE __forceinline
+#else
+#define KS_COLD
+#define KS_NOINLINE
+#define KS_ALWAYS_INLINE
+#endif
