@@ -19,6 +19,7 @@ decodes to and what both sides do with it:
     PYTHONPATH=build/dev python tests/guided.py FILE...
 """
 
+import copy
 import ctypes
 import hashlib
 import os
@@ -300,7 +301,8 @@ PROTOCOL = [("repr({r})", None), ("str({r})", None), ("hash({r})", None), ("bool
             ("{a} != {r}", "operand"), ("{r} < {a}", "operand"), ("{r} >= {a}", "operand"),
             ("{r} + {a}", "operand"), ("{r} - {a}", "operand"), ("{r} * {a}", "factor"),
             ("{a} + {r}", "operand"), ("{a} - {r}", "operand"), ("{a} * {r}", "factor"),
-            ("setattr({r}, {n}, {a})", "any"), ("delattr({r}, {n})", None)]
+            ("setattr({r}, {n}, {a})", "any"), ("delattr({r}, {n})", None),
+            ("copy.copy({r})", None), ("copy.deepcopy({r})", None)]
 MEMBERS = [f"{cls}.{name}" for cls, m in REGISTRATION.items()
            for name in m.properties + m.methods + m.class_methods + ("__new__",)]
 
@@ -372,8 +374,8 @@ def extension_internal_failure():
 
 HOSTILE_NAMES = {name: getattr(hostile, name) for name in dir(hostile) if not name.startswith("_")}
 INTERNAL_FAILURE = {"extension": extension_internal_failure(), "twin": diff.twin.InternalFailure}
-NAMESPACES = {side: {**HOSTILE_NAMES, **names, "InternalFailure": INTERNAL_FAILURE[side]}
-              for side, names in diff.NAMESPACES.items()}
+NAMESPACES = {side: {**HOSTILE_NAMES, **names, "InternalFailure": INTERNAL_FAILURE[side],
+                     "copy": copy} for side, names in diff.NAMESPACES.items()}
 
 
 def text_of(exc):

@@ -756,6 +756,8 @@ def returns(value):
 
 
 FOUND = [
+    # Copies are rebuilt from the class and the stored fields.
+    ("__import__('copy').deepcopy(Region(1, 2, 3, 4))", returns(twin.Region(1, 2, 3, 4))),
     # CPython's own messages name the classes by their registered name.
     ("Offset(Offset(0, 0))",
      raises(TypeError, "argument 'x': 'builtins.Offset' object cannot be interpreted as an integer")),

@@ -15,6 +15,7 @@ serves as executable documentation of the semantics:
   which have no ``__iter__``; operators have no reflected forms.
 """
 
+import copyreg
 import ctypes
 import math
 import operator
@@ -532,6 +533,9 @@ def record(*field_names, index_error="index out of range"):
         cls._index_error = index_error
         cls._new_signature = Signature(f"{cls.__qualname__}.__new__()", field_names, required=0)
         _register_like_the_extension(cls)
+        # copy.copy and copy.deepcopy rebuild a value from its class and fields, as the
+        # extension's copyreg entry does.
+        copyreg.pickle(cls, lambda value: (cls, value._fields))
         return cls
 
     return install
