@@ -610,6 +610,62 @@ def test_copying_adds_nothing_to_the_module_or_the_classes():
         reducer((1, 2))
 
 
+def test_values_copy_when_copy_is_imported_after_the_module():
+    # The import leaves copyreg unloaded (it would double the import's cost); its later import
+    # still gets the entries, and the import system is left as it was.
+    result = run_python("""
+        import sys
+        before = "copyreg" in sys.modules
+        finders = list(sys.meta_path)
+        from kestrum_speedups import Offset, Region, Size, Spacing
+        print(before or "copyreg" not in sys.modules)
+        import copy, copyreg
+        print(sys.meta_path == finders, type(copyreg.__loader__).__name__,
+              copyreg.__spec__.loader is copyreg.__loader__)
+        print(copy.copy(Region(1, 2, 3, 4)), copy.deepcopy([Offset(1, 2), Size(3, 4)]),
+              copy.copy(Spacing(1, 2, 3, 4)))
+    """)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == [
+        "True",
+        "True SourceFileLoader True",
+        "Region(x=1, y=2, width=3, height=4) [Offset(x=1, y=2), Size(width=3, height=4)] "
+        "Spacing(top=1, right=2, bottom=3, left=4)",
+    ]
+
+
+def test_the_wait_for_copyreg_passes_other_finders_and_modules_by():
+    result = run_python("""
+        import sys
+        sys.modules.pop("copyreg", None)
+        import kestrum_speedups
+        hook = sys.meta_path[0]
+        try:
+            hook.find_spec()
+        except TypeError as e:
+            print(e)
+        print(hook.find_spec("json", None, None))
+        sys.meta_path.insert(1, object())   # a finder without find_spec is skipped
+        import copy
+        print(copy.copy(kestrum_speedups.Offset(1, 2)), hook not in sys.meta_path)
+    """)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == [
+        "find_spec() takes from 1 to 3 arguments", "None", "Offset(x=1, y=2) True"]
+
+
+def test_without_a_list_of_finders_copyreg_is_loaded_at_once():
+    result = run_python("""
+        import sys
+        sys.modules.pop("copyreg", None)
+        sys.meta_path = tuple(sys.meta_path)
+        from kestrum_speedups import Region
+        print("copyreg" in sys.modules, sys.modules["copyreg"].dispatch_table[Region](Region(1)))
+    """)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "True (<class 'builtins.Region'>, (1, 0, 0, 0))"
+
+
 def test_copying_reads_the_stored_fields_even_with_a_replaced_getitem():
     result = run_python("""
         import copy
