@@ -103,10 +103,10 @@ PyObject* hook_find_spec(PyObject* hook, PyObject* const* args, Py_ssize_t nargs
     return spec.release();
 }
 
+// Every loader with exec_module has create_module too: the import system insists on it.
 PyObject* hook_create_module(PyObject* hook, PyObject* spec) {
     Ref loader(PyObject_GetAttrString(hook, "loader"));
     if (!loader) return nullptr;
-    if (!PyObject_HasAttrString(loader.get(), "create_module")) Py_RETURN_NONE;
     return PyObject_CallMethod(loader.get(), "create_module", "O", spec);
 }
 
