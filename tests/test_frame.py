@@ -654,6 +654,40 @@ def test_the_wait_for_copyreg_passes_other_finders_and_modules_by():
         "find_spec() takes from 1 to 3 arguments", "None", "Offset(x=1, y=2) True"]
 
 
+def test_a_failed_import_of_copyreg_is_waited_for_again():
+    result = run_python("""
+        import importlib.machinery, sys
+        sys.modules.pop("copyreg", None)
+        import kestrum_speedups
+        hook = sys.meta_path[0]
+
+        class Failing:
+            def create_module(self, spec):
+                return None
+            def exec_module(self, module):
+                raise OSError("unreadable")
+
+        class FailsOnce:
+            def find_spec(self, name, path, target=None):
+                if name != "copyreg" or Failing in vars(FailsOnce).values():
+                    return None
+                FailsOnce.done = Failing
+                spec = importlib.machinery.PathFinder.find_spec(name, path)
+                spec.loader = Failing()
+                return spec
+
+        sys.meta_path.insert(1, FailsOnce())
+        try:
+            import copyreg
+        except OSError as e:
+            print(e, hook in sys.meta_path, "copyreg" in sys.modules)
+        import copy
+        print(copy.copy(kestrum_speedups.Offset(1, 2)), hook in sys.meta_path)
+    """)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == ["unreadable True False", "Offset(x=1, y=2) False"]
+
+
 def test_without_a_list_of_finders_copyreg_is_loaded_at_once():
     result = run_python("""
         import sys

@@ -8,7 +8,8 @@
 // interpreter, and nothing can copy before copyreg is loaded (copy and pickle import it). So
 // when it is not loaded yet, a hook at the front of sys.meta_path waits for its import: it hands
 // the import system copyreg's own spec with itself as the loader, runs the real loader, fills
-// the table, puts the real loader back and is gone.
+// the table, puts the real loader back and is gone (not before: a failed import of copyreg
+// gets the same treatment on its next try).
 #include "frame/copying.hpp"
 
 #include "frame/failure.hpp"
@@ -67,13 +68,15 @@ bool leave_meta_path(PyObject* hook) {
 }
 
 // What the other finders of sys.meta_path say of `name`, in order, as the import system asks.
-PyObject* spec_from_other_finders(PyObject* const* args, Py_ssize_t nargs) {
+PyObject* spec_from_other_finders(PyObject* hook, PyObject* const* args, Py_ssize_t nargs) {
     PyObject* meta_path = PySys_GetObject("meta_path");
     if (meta_path == nullptr) Py_RETURN_NONE;
     Ref finders(PySequence_List(meta_path));
     if (!finders) return nullptr;
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(finders.get()); ++i) {
-        Ref find_spec(PyObject_GetAttrString(PyList_GET_ITEM(finders.get(), i), "find_spec"));
+        PyObject* finder = PyList_GET_ITEM(finders.get(), i);
+        if (finder == hook) continue;
+        Ref find_spec(PyObject_GetAttrString(finder, "find_spec"));
         if (!find_spec) {
             if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return nullptr;
             PyErr_Clear();
@@ -93,8 +96,7 @@ PyObject* hook_find_spec(PyObject* hook, PyObject* const* args, Py_ssize_t nargs
     }
     if (!PyUnicode_Check(args[0]) || PyUnicode_CompareWithASCIIString(args[0], kCopyreg) != 0)
         Py_RETURN_NONE;
-    if (!leave_meta_path(hook)) return nullptr;
-    Ref spec(spec_from_other_finders(args, nargs));
+    Ref spec(spec_from_other_finders(hook, args, nargs));
     if (!spec || spec.get() == Py_None) return spec.release();
     Ref loader(PyObject_GetAttrString(spec.get(), "loader"));
     if (!loader || PyObject_SetAttrString(hook, "loader", loader.get()) < 0 ||
@@ -116,9 +118,10 @@ PyObject* hook_exec_module(PyObject* hook, PyObject* module) {
     Ref done(PyObject_CallMethod(loader.get(), "exec_module", "O", module));
     if (!done) return nullptr;
     Ref spec(PyObject_GetAttrString(module, "__spec__"));
+    // Until the table is filled the hook stays: a failed import of copyreg is tried again.
     if (!spec || PyObject_SetAttrString(spec.get(), "loader", loader.get()) < 0 ||
         PyObject_SetAttrString(module, "__loader__", loader.get()) < 0 ||
-        !fill_dispatch_table(module))
+        !fill_dispatch_table(module) || !leave_meta_path(hook))
         return nullptr;
     Py_RETURN_NONE;
 }
