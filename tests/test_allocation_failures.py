@@ -155,6 +155,15 @@ def test_a_class_the_failed_import_did_not_make_is_made_on_first_need():
 
 # --- calls ---------------------------------------------------------------------------------
 
+# Offset's comparison slot, callable with any operation code (6 is none: an internal failure).
+COMPARE_SLOT = """
+    get_slot = ctypes.pythonapi.PyType_GetSlot
+    get_slot.restype = ctypes.c_void_p
+    get_slot.argtypes = [ctypes.py_object, ctypes.c_int]
+    compare = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.py_object, ctypes.py_object,
+                                ctypes.c_int)(get_slot(Offset, 67))
+"""
+
 # Runs one call in a fresh process: first with its k-th allocation failing (unless k is "-"),
 # then again with memory back. Prints the two outcomes, one per line.
 CALL_ONCE = """
@@ -162,11 +171,7 @@ CALL_ONCE = """
     from kestrum_speedups import Offset, Region, Size, Spacing
 
     # InternalFailure is made on its first use, which must not be under the injected failure.
-    get_slot = ctypes.pythonapi.PyType_GetSlot
-    get_slot.restype = ctypes.c_void_p
-    get_slot.argtypes = [ctypes.py_object, ctypes.c_int]
-    compare = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.py_object, ctypes.py_object,
-                                ctypes.c_int)(get_slot(Offset, 67))
+""" + COMPARE_SLOT + """
     try:
         compare(Offset(), Offset(), 6)
     except BaseException:
@@ -298,11 +303,7 @@ def test_every_allocation_of_a_call_may_fail(name):
 ABORT = """
     import ctypes, sys, _testcapi
     from kestrum_speedups import Offset
-    get_slot = ctypes.pythonapi.PyType_GetSlot
-    get_slot.restype = ctypes.c_void_p
-    get_slot.argtypes = [ctypes.py_object, ctypes.c_int]
-    compare = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.py_object, ctypes.py_object,
-                                ctypes.c_int)(get_slot(Offset, 67))
+""" + COMPARE_SLOT + """
     a, b = Offset(), Offset()
     _testcapi.set_nomemory(int(sys.argv[1]), int(sys.argv[1]) + 1)
     try:

@@ -12,7 +12,7 @@
 // gets the same treatment on its next try).
 #include "frame/copying.hpp"
 
-#include "frame/failure.hpp"
+#include "frame/entry.hpp"
 #include "frame/portable.hpp"
 #include "frame/ref.hpp"
 #include "frame/types.hpp"
@@ -127,8 +127,7 @@ PyObject* hook_exec_module(PyObject* hook, PyObject* module) {
 }
 
 PyMethodDef hook_methods[] = {
-    {"find_spec", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(hook_find_spec)),
-     METH_FASTCALL, nullptr},
+    {"find_spec", fastcall(hook_find_spec), METH_FASTCALL, nullptr},
     {"create_module", hook_create_module, METH_O, nullptr},
     {"exec_module", hook_exec_module, METH_O, nullptr},
 };
