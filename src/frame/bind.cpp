@@ -1,6 +1,7 @@
 #include "frame/bind.hpp"
 
-#include <string>
+#include <cstdio>
+#include <cstring>
 
 #include "frame/portable.hpp"
 #include "frame/ref.hpp"
@@ -33,21 +34,29 @@ KS_COLD void unexpected_keyword(const Signature& sig, PyObject* name) {
                  text.get());
 }
 
+// Appends `piece` to the text in `buffer` (of `capacity` bytes, always NUL-terminated),
+// cutting it short if it does not fit.
+void append(char* buffer, size_t capacity, const char* piece) {
+    size_t used = std::strlen(buffer);
+    std::snprintf(buffer + used, capacity - used, "%s", piece);
+}
+
 KS_COLD void missing(const Signature& sig, PyObject* const* slots) {
     int empty[kMaxParams];
     int count = 0;
     for (int i = 0; i < sig.required; ++i) {
         if (slots[i] == nullptr) empty[count++] = i;
     }
-    std::string list;
+    // 'name' for each of at most kMaxParams short names, with the separators between them.
+    char list[kMaxParams * 40] = "";
     for (int k = 0; k < count; ++k) {
-        if (k > 0) list += count == 2 ? " and " : (k == count - 1 ? ", and " : ", ");
-        list += '\'';
-        list += sig.names[empty[k]];
-        list += '\'';
+        if (k > 0) append(list, sizeof list, count == 2 ? " and " : (k == count - 1 ? ", and " : ", "));
+        append(list, sizeof list, "'");
+        append(list, sizeof list, sig.names[empty[k]]);
+        append(list, sizeof list, "'");
     }
     PyErr_Format(PyExc_TypeError, "%s missing %d required positional %s: %s", sig.full_name,
-                 count, count == 1 ? "argument" : "arguments", list.c_str());
+                 count, count == 1 ? "argument" : "arguments", list);
 }
 
 // False, with MemoryError set, when a name could not be made; what was made is kept.

@@ -88,29 +88,27 @@ bool double_slow(PyObject* obj, double& out) {
 template bool double_slow<Mode::Report>(PyObject*, double&);
 template bool double_slow<Mode::Quiet>(PyObject*, double&);
 
+// The name is made with the module: a new str on every lookup would miss CPython's type
+// attribute cache each time and push a live entry out of it.
 namespace {
-
-// The name is made once: a new str on every lookup would miss CPython's type attribute cache
-// each time and push a live entry out of it.
-PyObject* module_attribute() {
-    static PyObject* name = nullptr;
-    if (name == nullptr) name = PyUnicode_InternFromString("__module__");
-    return name;
-}
-
+PyObject* module_attribute = nullptr;
 }  // namespace
+
+bool intern_conversion_names() {
+    if (module_attribute == nullptr) module_attribute = PyUnicode_InternFromString("__module__");
+    return module_attribute != nullptr;
+}
 
 bool bool_slow(PyObject* obj, bool& out) {
     // numpy's bool scalars are accepted through their own truth slot.
     PyTypeObject* type = Py_TYPE(obj);
-    PyObject* attribute = module_attribute();
-    Ref module(attribute ? PyObject_GetAttr(reinterpret_cast<PyObject*>(type), attribute) : nullptr);
-    if (!module) forget_error();
+    Ref module(PyObject_GetAttr(reinterpret_cast<PyObject*>(type), module_attribute));
+    if (!module && !forget_error()) return false;
     if (module && PyUnicode_Check(module.get()) &&
         PyUnicode_CompareWithASCIIString(module.get(), "numpy") == 0) {
         Ref name(PyType_GetName(type));
         // GCOVR_EXCL_BR_START: only a static type out of memory fails; none but numpy's say numpy
-        if (!name) forget_error();
+        if (!name && !forget_error()) return false;
         // GCOVR_EXCL_BR_STOP
         if (name && (PyUnicode_CompareWithASCIIString(name.get(), "bool_") == 0 ||
                      PyUnicode_CompareWithASCIIString(name.get(), "bool") == 0)) {
@@ -188,10 +186,11 @@ bool unpack_general(PyObject* obj, int32_t* out, int n, Mode mode) {
 }
 
 PyObject* range_result(int32_t start, int32_t stop) {
-    PyObject* args[3] = {int_result(start), nullptr, nullptr};
-    Ref first(args[0]);
-    Ref second(args[1] = int_result(stop));
-    Ref third(args[2] = int_result(1));
+    Ref first(int_result(start));
+    Ref second(int_result(stop));
+    Ref step(int_result(1));
+    if (!first || !second || !step) return nullptr;
+    PyObject* args[3] = {first.get(), second.get(), step.get()};
     return PyObject_Vectorcall(reinterpret_cast<PyObject*>(&PyRange_Type), args, 3, nullptr);
 }
 

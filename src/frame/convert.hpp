@@ -4,13 +4,14 @@
 // `Mode::Report` conversions set the Python error on failure. `Mode::Quiet` ones serve attempts
 // that a fallback may replace: a failure that can be decided without running Python code sets
 // no error at all, and one raised by called Python code (an __index__, say) stays pending for
-// the caller's `forget_error()`.
+// the caller's `forget_error()`, which also says whether the call may go on.
 #pragma once
 #include <Python.h>
 
 #include <climits>
 #include <cstring>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <type_traits>
 
@@ -63,6 +64,9 @@ inline bool to_double(PyObject* obj, double& out) {
     return double_slow<M>(obj, out);
 }
 
+// Makes the names the conversions look up; called once, while the module is created.
+bool intern_conversion_names();
+
 // Boolean conversion: True or False only (and numpy's bool scalars).
 bool bool_slow(PyObject* obj, bool& out);
 inline bool to_bool(PyObject* obj, bool& out) {
@@ -114,24 +118,41 @@ int collect_coordinates(PyObject* obj, int32_t* out, int limit, Mode mode);
 // an item that is no int, a wrong count) sets no exception.
 bool unpack_general(PyObject* obj, int32_t* out, int n, Mode mode);
 
-// Pair and quad unpacking: a strict tuple first, then any iterable of exactly N ints. An own
-// instance with N fields is read in place: what iterating it would give, without the calls.
-template <Mode M = Mode::Report, int N>
-inline bool unpack(PyObject* obj, int32_t (&out)[N]) {
+// The shortcuts of pair and quad unpacking: a strict tuple, or an own instance with N fields
+// read in place (what iterating it would give, without the calls). Found::no leaves the
+// answer to the general path.
+template <int N>
+inline Found unpack_shortcut(PyObject* obj, int32_t (&out)[N]) {
     static_assert(N == 2 || N == 4);
     if (PyTuple_Check(obj)) [[likely]] {
-        if (strict_tuple<Mode::Quiet>(obj, out)) [[likely]] return true;
-        forget_error();
-    } else if (own_values(obj, out)) {
-        return true;
+        if (strict_tuple<Mode::Quiet>(obj, out)) [[likely]] return Found::yes;
+        return nothing_found();
     }
-    return unpack_general(obj, out, N, M);
+    return own_values(obj, out) ? Found::yes : Found::no;
+}
+
+// Pair and quad unpacking: a strict tuple first, then any iterable of exactly N ints.
+template <int N>
+inline bool unpack(PyObject* obj, int32_t (&out)[N]) {
+    Found shortcut = unpack_shortcut(obj, out);
+    if (shortcut != Found::no) [[likely]] return shortcut == Found::yes;
+    return unpack_general(obj, out, N, Mode::Report);
+}
+
+// Unpacking as an attempt: Found::no when `obj` does not unpack (its error dropped).
+template <int N>
+inline Found try_unpack(PyObject* obj, int32_t (&out)[N]) {
+    Found shortcut = unpack_shortcut(obj, out);
+    if (shortcut != Found::no) [[likely]] return shortcut;
+    if (unpack_general(obj, out, N, Mode::Quiet)) return Found::yes;
+    return nothing_found();
 }
 
 // --- results -------------------------------------------------------------------------------
 
+// A result made by CPython; its failure (no memory, in practice) is an internal failure.
 inline PyObject* checked(PyObject* result) {
-    if (result == nullptr) [[unlikely]] api_call_failed();
+    if (result == nullptr) [[unlikely]] return api_call_failed();
     return result;
 }
 
@@ -164,6 +185,7 @@ public:
     }
     PyObject* result() const {
         PyObject* str = checked(PyUnicode_New(static_cast<Py_ssize_t>(size_), 127));
+        if (str == nullptr) [[unlikely]] return nullptr;
         std::memcpy(PyUnicode_1BYTE_DATA(str), text_, size_);
         return str;
     }
@@ -174,12 +196,13 @@ private:
     size_t size_ = 0;
 };
 
-// A new tuple of coordinates or floats, first value first. A failed CPython constructor is a panic,
-// raised only after what was already made is released.
+// A new tuple of coordinates or floats, first value first. A failed CPython constructor is an
+// internal failure, raised only after what was already made is released.
 template <typename T>
 PyObject* number_tuple(std::initializer_list<T> values) {
     static_assert(std::is_same_v<T, int32_t> || std::is_same_v<T, double>);
     PyObject* tuple = checked(PyTuple_New(static_cast<Py_ssize_t>(values.size())));
+    if (tuple == nullptr) [[unlikely]] return nullptr;
     Py_ssize_t i = 0;
     for (T value : values) {
         PyObject* item;
@@ -190,7 +213,7 @@ PyObject* number_tuple(std::initializer_list<T> values) {
         }
         if (item == nullptr) [[unlikely]] {
             Py_DECREF(tuple);  // a tuple with unset items is safe to release
-            api_call_failed();
+            return api_call_failed();
         }
         PyTuple_SET_ITEM(tuple, i++, item);
     }

@@ -4,8 +4,8 @@
 
 namespace ks {
 
-// Makes copy.copy and copy.deepcopy work for the four classes, whose types must exist: at once
-// when copyreg is loaded, otherwise as soon as it is. False, with an error set, on failure.
-bool register_copying();
+// Makes copy.copy and copy.deepcopy work for the four classes, whose types must exist, by
+// filling the dispatch table of `copyreg`. False, with an error set, on failure.
+bool register_copying(PyObject* copyreg);
 
 }  // namespace ks

@@ -9,20 +9,22 @@ void set_named_cast_error(PyObject* obj, const char* target, const char* name) {
     wrap_argument_error(name);
 }
 
-void set_index_error(int id, const char* message) {
-    static PyObject* messages[kClassCount] = {};  // kept for the life of the process
-    if (messages[id] == nullptr) {
-        messages[id] = PyUnicode_InternFromString(message);
-        if (messages[id] == nullptr) {
-            PyErr_Clear();
-            set_error(PyExc_IndexError, message);
-            return;
-        }
+namespace {
+PyObject* index_messages[kClassCount] = {};  // kept for the life of the process
+}  // namespace
+
+bool make_index_messages() {
+    for (int id = 0; id < kClassCount; ++id) {
+        if (index_messages[id] == nullptr)
+            index_messages[id] = PyUnicode_InternFromString(class_defs[id]->index_error);
+        if (index_messages[id] == nullptr) return false;
     }
-    PyErr_SetObject(PyExc_IndexError, messages[id]);
+    return true;
 }
 
-PyObject* invalid_compare_op() { panic("invalid compareop"); }
+void set_index_error(int id) { PyErr_SetObject(PyExc_IndexError, index_messages[id]); }
+
+PyObject* invalid_compare_op() { return internal_failure("invalid compareop"); }
 
 PyObject* not_equal(PyObject* self, PyObject* other) {
     Ref equal(PyObject_RichCompare(self, other, Py_EQ));

@@ -1,7 +1,8 @@
 // Entry points, generated once for every member from its parameter description, its argument
 // converters and its formula. Every member runs the same steps in the same order:
-//   guard -> bind -> receiver check -> convert each argument in parameter order -> formula ->
-//   result.
+//   bind -> receiver check -> convert each argument in parameter order -> formula -> result.
+// Each step reports failure by return value (the Python error set), which the entry point
+// returns as its slot's error value.
 // A formula is a plain function of geometry values; the result builder turns what it returns
 // into Python objects (a formula may also return a finished PyObject* for custom results).
 #pragma once
@@ -83,9 +84,9 @@ inline V from_fields(const int32_t (&f)[N]) {
 }
 
 template <typename V>
-PyObject* subscript(PyObject* self, PyObject* key) noexcept;
+PyObject* subscript(PyObject* self, PyObject* key);
 template <typename V>
-PyObject* sequence_item(PyObject* self, Py_ssize_t i) noexcept;
+PyObject* sequence_item(PyObject* self, Py_ssize_t i);
 
 // An instance of V whose __getitem__ and __iter__ are still the module's own, so that iterating
 // it yields its fields: the common argument of Unpacked<V>, read without the general path.
@@ -215,52 +216,42 @@ inline PyObject* convert_then(const Signature& sig, PyObject* const* slots,
 }
 
 template <typename V, Signature& S, auto Formula, typename... Conv>
-PyObject* method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        PyObject* storage[kMaxParams];
-        PyObject* const* slots = args;
-        if (!bound<sizeof...(Conv)>(S, slots, nargs, kwnames, storage)) return nullptr;
-        if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
-        const V& me = value_of<V>(self);
-        return convert_then<Conv...>(S, slots, std::index_sequence_for<Conv...>{},
-                                     [&](const auto&... v) { return to_python(Formula(me, v...)); });
-    });
+PyObject* method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    PyObject* storage[kMaxParams];
+    PyObject* const* slots = args;
+    if (!bound<sizeof...(Conv)>(S, slots, nargs, kwnames, storage)) return nullptr;
+    if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
+    const V& me = value_of<V>(self);
+    return convert_then<Conv...>(S, slots, std::index_sequence_for<Conv...>{},
+                                 [&](const auto&... v) { return to_python(Formula(me, v...)); });
 }
 
 // Class methods ignore the class they are called on: the classes have no subclasses.
 template <Signature& S, auto Formula, typename... Conv>
-PyObject* class_method(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        PyObject* storage[kMaxParams];
-        PyObject* const* slots = args;
-        if (!bound<sizeof...(Conv)>(S, slots, nargs, kwnames, storage)) return nullptr;
-        return convert_then<Conv...>(S, slots, std::index_sequence_for<Conv...>{},
-                                     [&](const auto&... v) { return to_python(Formula(v...)); });
-    });
+PyObject* class_method(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    PyObject* storage[kMaxParams];
+    PyObject* const* slots = args;
+    if (!bound<sizeof...(Conv)>(S, slots, nargs, kwnames, storage)) return nullptr;
+    return convert_then<Conv...>(S, slots, std::index_sequence_for<Conv...>{},
+                                 [&](const auto&... v) { return to_python(Formula(v...)); });
 }
 
 template <typename V, auto Formula>
-PyObject* no_args(PyObject* self, PyObject*) noexcept {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
-        return to_python(Formula(value_of<V>(self)));
-    });
+PyObject* no_args(PyObject* self, PyObject*) {
+    if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
+    return to_python(Formula(value_of<V>(self)));
 }
 
 template <typename V, auto Formula>
-PyObject* getter(PyObject* self, void*) noexcept {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
-        return to_python(Formula(value_of<V>(self)));
-    });
+PyObject* getter(PyObject* self, void*) {
+    if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
+    return to_python(Formula(value_of<V>(self)));
 }
 
 template <typename V, auto Field>
-PyObject* field(PyObject* self, void*) noexcept {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
-        return int_result(value_of<V>(self).*Field);
-    });
+PyObject* field(PyObject* self, void*) {
+    if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
+    return int_result(value_of<V>(self).*Field);
 }
 
 template <typename Fn>
@@ -284,12 +275,10 @@ PyObject* construct(PyTypeObject* type, PyObject* const* slots) {
 }
 
 template <typename V, Signature& S>
-PyObject* new_slot(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        PyObject* slots[kMaxParams];
-        if (!bind(S, args, kwargs, slots)) return nullptr;
-        return construct<V, S>(type, slots);
-    });
+PyObject* new_slot(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+    PyObject* slots[kMaxParams];
+    if (!bind(S, args, kwargs, slots)) return nullptr;
+    return construct<V, S>(type, slots);
 }
 
 // The type's call through tp_new and tp_init, for when __new__ was replaced from Python.
@@ -301,36 +290,37 @@ PyObject* call_replaced_init(PyObject* obj, PyObject* const* args, size_t nargsf
 
 template <typename V, Signature& S>
 PyObject* vectorcall_new(PyObject* callable, PyObject* const* args, size_t nargsf,
-                         PyObject* kwnames) noexcept {
+                         PyObject* kwnames) {
     auto* type = reinterpret_cast<PyTypeObject*>(callable);
     if (type->tp_new != new_slot<V, S>) [[unlikely]]
         return generic_type_call(callable, args, nargsf, kwnames);
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        PyObject* storage[kMaxParams];
-        PyObject* const* slots = args;
-        if (!bound<field_count<V>>(S, slots, PyVectorcall_NARGS(nargsf), kwnames, storage))
-            return nullptr;
-        PyObject* obj = construct<V, S>(type, slots);
-        // Read after construction, as the type call reads it after tp_new: an argument's
-        // __index__ may have given the class an __init__ meanwhile.
-        if (obj != nullptr && type->tp_init != PyBaseObject_Type.tp_init) [[unlikely]]
-            return call_replaced_init(obj, args, nargsf, kwnames);
-        return obj;
-    });
+    PyObject* storage[kMaxParams];
+    PyObject* const* slots = args;
+    if (!bound<field_count<V>>(S, slots, PyVectorcall_NARGS(nargsf), kwnames, storage))
+        return nullptr;
+    PyObject* obj = construct<V, S>(type, slots);
+    // Read after construction, as the type call reads it after tp_new: an argument's
+    // __index__ may have given the class an __init__ meanwhile.
+    if (obj != nullptr && type->tp_init != PyBaseObject_Type.tp_init) [[unlikely]]
+        return call_replaced_init(obj, args, nargsf, kwnames);
+    return obj;
 }
 
 // --- protocol slots shared by every class --------------------------------------------------
 
-// The IndexError of class `id` (its message is `message`, always the same for a class). It ends
-// every iteration over an instance, so it is raised often: the message str is made only once.
-void set_index_error(int id, const char* message);
+// Makes the IndexError messages of the classes; called once, while the module is created.
+bool make_index_messages();
+
+// The IndexError of class `id`. It ends every iteration over an instance, so it is raised
+// often: its message str is made only once, with the module.
+void set_index_error(int id);
 
 template <typename V>
 PyObject* item(PyObject* self, int64_t index) {
     constexpr int n = field_count<V>;
     if (index < 0) index += n;
     if (index < 0 || index >= n) [[unlikely]] {
-        set_index_error(ClassOf<V>::id, ClassOf<V>::index_error);
+        set_index_error(ClassOf<V>::id);
         return nullptr;
     }
     int32_t f[n];
@@ -339,28 +329,24 @@ PyObject* item(PyObject* self, int64_t index) {
 }
 
 template <typename V>
-PyObject* subscript(PyObject* self, PyObject* key) noexcept {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
-        int64_t index;
-        if (!named(to_index(key, index), "index")) return nullptr;
-        return item<V>(self, index);
-    });
+PyObject* subscript(PyObject* self, PyObject* key) {
+    if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
+    int64_t index;
+    if (!named(to_index(key, index), "index")) return nullptr;
+    return item<V>(self, index);
 }
 
 // The derived sequence slot: what PyObject_GetItem(self, i) gives, without making the int while
 // __getitem__ is still the class's own.
 template <typename V>
-PyObject* sequence_item(PyObject* self, Py_ssize_t i) noexcept {
+PyObject* sequence_item(PyObject* self, Py_ssize_t i) {
     // Assigning __getitem__ from Python replaces this slot as well (CPython derives sq_item from
     // __getitem__), so the other branch is kept only for a type whose slots were set otherwise.
     // GCOVR_EXCL_BR_START: see above
     if (Py_TYPE(self)->tp_as_mapping->mp_subscript == subscript<V>) [[likely]] {
         // GCOVR_EXCL_BR_STOP
-        return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-            if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
-            return item<V>(self, static_cast<int64_t>(i));
-        });
+        if (!is_instance<V>(self)) [[unlikely]] return not_an_instance<V>(self);
+        return item<V>(self, static_cast<int64_t>(i));
     }
     // GCOVR_EXCL_START: unreachable while assigning __getitem__ replaces this slot (see above)
     PyObject* key = PyLong_FromSsize_t(i);
@@ -372,43 +358,37 @@ PyObject* sequence_item(PyObject* self, Py_ssize_t i) noexcept {
 }
 
 template <typename V>
-Py_ssize_t length(PyObject* self) noexcept {
-    return guard<Py_ssize_t>(-1, [&]() -> Py_ssize_t {
-        if (!is_instance<V>(self)) [[unlikely]] {  // GCOVR_EXCL_START: see not_an_instance
-            not_an_instance<V>(self);
-            return -1;
-        }  // GCOVR_EXCL_STOP
-        return field_count<V>;
-    });
+Py_ssize_t length(PyObject* self) {
+    if (!is_instance<V>(self)) [[unlikely]] {  // GCOVR_EXCL_START: see not_an_instance
+        not_an_instance<V>(self);
+        return -1;
+    }  // GCOVR_EXCL_STOP
+    return field_count<V>;
 }
 
 template <typename V, auto Formula>
-PyObject* unary(PyObject* self) noexcept {
+PyObject* unary(PyObject* self) {
     return getter<V, Formula>(self, nullptr);
 }
 
 template <typename V, auto Formula>
-int truth(PyObject* self) noexcept {
-    return guard<int>(-1, [&]() -> int {
-        if (!is_instance<V>(self)) [[unlikely]] {  // GCOVR_EXCL_START: see not_an_instance
-            not_an_instance<V>(self);
-            return -1;
-        }  // GCOVR_EXCL_STOP
-        return Formula(value_of<V>(self)) ? 1 : 0;
-    });
+int truth(PyObject* self) {
+    if (!is_instance<V>(self)) [[unlikely]] {  // GCOVR_EXCL_START: see not_an_instance
+        not_an_instance<V>(self);
+        return -1;
+    }  // GCOVR_EXCL_STOP
+    return Formula(value_of<V>(self)) ? 1 : 0;
 }
 
 template <typename V, auto Formula>
-Py_hash_t hash(PyObject* self) noexcept {
-    return guard<Py_hash_t>(-1, [&]() -> Py_hash_t {
-        if (!is_instance<V>(self)) [[unlikely]] {  // GCOVR_EXCL_START: see not_an_instance
-            not_an_instance<V>(self);
-            return -1;
-        }  // GCOVR_EXCL_STOP
-        // The formula narrows to Py_hash_t before it takes -1 out: nothing may narrow after it.
-        static_assert(std::is_same_v<decltype(Formula(value_of<V>(self))), Py_hash_t>);
-        return Formula(value_of<V>(self));
-    });
+Py_hash_t hash(PyObject* self) {
+    if (!is_instance<V>(self)) [[unlikely]] {  // GCOVR_EXCL_START: see not_an_instance
+        not_an_instance<V>(self);
+        return -1;
+    }  // GCOVR_EXCL_STOP
+    // The formula narrows to Py_hash_t before it takes -1 out: nothing may narrow after it.
+    static_assert(std::is_same_v<decltype(Formula(value_of<V>(self))), Py_hash_t>);
+    return Formula(value_of<V>(self));
 }
 
 // `!=` is the negation of the interpreter's full `==` (reflected operand, identity fallback).
@@ -432,11 +412,15 @@ PyObject* equal_as_pair(const V& self, PyObject* other) {
         return bool_result(std::memcmp(&self, &value_of<V>(other), sizeof(V)) == 0);
     }
     int32_t pair[2];
-    if (!unpack<Mode::Quiet>(other, pair)) {
-        forget_error();
-        return bool_result(false);
+    switch (try_unpack(other, pair)) {
+        case Found::yes:
+            return bool_result(same_fields(self, pair));
+        case Found::no:
+            return bool_result(false);
+        case Found::error:
+            break;
     }
-    return bool_result(same_fields(self, pair));
+    return nullptr;
 }
 
 // `==` for Region and Spacing: only another instance compares; anything else is left to the
@@ -449,24 +433,22 @@ PyObject* equal_as_instance(const V& self, PyObject* other) {
 
 // Rich comparison: only `==` and `!=` are answered; ordering is left to the interpreter.
 template <typename V, PyObject* (*Equal)(const V&, PyObject*)>
-PyObject* compare(PyObject* self, PyObject* other, int op) noexcept {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        switch (op) {
-            case Py_EQ:
-                // The interpreter calls the slot of an operand's own type, with it as self.
-                if (!is_instance<V>(self)) return not_implemented();
-                return Equal(value_of<V>(self), other);
-            case Py_NE:
-                return not_equal(self, other);
-            case Py_LT:
-            case Py_LE:
-            case Py_GT:
-            case Py_GE:
-                return not_implemented();
-            default:
-                return invalid_compare_op();
-        }
-    });
+PyObject* compare(PyObject* self, PyObject* other, int op) {
+    switch (op) {
+        case Py_EQ:
+            // The interpreter calls the slot of an operand's own type, with it as self.
+            if (!is_instance<V>(self)) return not_implemented();
+            return Equal(value_of<V>(self), other);
+        case Py_NE:
+            return not_equal(self, other);
+        case Py_LT:
+        case Py_LE:
+        case Py_GT:
+        case Py_GE:
+            return not_implemented();
+        default:
+            return invalid_compare_op();
+    }
 }
 
 }  // namespace ks

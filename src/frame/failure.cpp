@@ -11,75 +11,64 @@ namespace {
 
 const char kGenericFailure[] = "internal failure without a message";
 
-// Created on first need and kept for the life of the process.
+// Created with the module, before any call can fail, and kept for the life of the process.
 PyObject* internal_failure_class = nullptr;
-
-PyObject* failure_class() noexcept {
-    if (internal_failure_class == nullptr) {
-        internal_failure_class = PyErr_NewExceptionWithDoc(
-            "kestrum_speedups.InternalFailure",
-            "A broken invariant inside kestrum_speedups itself.", PyExc_BaseException, nullptr);
-    }
-    return internal_failure_class;
-}
 
 }  // namespace
 
-KS_COLD void panic(std::string message) { throw Panic{std::move(message)}; }
-
-KS_COLD void api_call_failed() {
-    PyErr_Print();
-    panic("Python API call failed");
+bool create_internal_failure_class() {
+    if (internal_failure_class != nullptr) return true;
+    internal_failure_class = PyErr_NewExceptionWithDoc(
+        "kestrum_speedups.InternalFailure", "A broken invariant inside kestrum_speedups itself.",
+        PyExc_BaseException, nullptr);
+    return internal_failure_class != nullptr;
 }
 
 // GCOVR_EXCL_START: the process ends here before it can write its coverage counts
-KS_COLD void abort_at_boundary() noexcept {
+KS_COLD void abort_at_boundary() {
     std::fputs("uncaught panic at ffi boundary\n", stderr);
     std::abort();
 }
 // GCOVR_EXCL_STOP
 
-KS_COLD void raise_internal_failure(const std::string& message) noexcept {
-    try {
-        PyObject* cls = failure_class();
-        if (cls == nullptr) abort_at_boundary();  // GCOVR_EXCL_BR_LINE: an abort writes no counts
-        // GCOVR_EXCL_BR_START: besides the choice, only the temporary's cleanup on a throw
-        const std::string& text = message.empty() ? std::string(kGenericFailure) : message;
-        // GCOVR_EXCL_BR_STOP
-        Ref arg(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
-        if (!arg) abort_at_boundary();  // GCOVR_EXCL_BR_LINE: an abort writes no counts
-        PyErr_SetObject(cls, arg.get());
-    } catch (...) {  // GCOVR_EXCL_START: an abort writes no counts
-        abort_at_boundary();
-    }  // GCOVR_EXCL_STOP
+KS_COLD PyObject* internal_failure(const char* message) {
+    // GCOVR_EXCL_BR_START: the class exists before any call; an abort writes no counts
+    if (internal_failure_class == nullptr) abort_at_boundary();
+    // GCOVR_EXCL_BR_STOP
+    Ref text(PyUnicode_FromString(*message != '\0' ? message : kGenericFailure));
+    if (!text) abort_at_boundary();  // GCOVR_EXCL_BR_LINE: an abort writes no counts
+    PyErr_SetObject(internal_failure_class, text.get());
+    return nullptr;
 }
 
-KS_COLD void forget_pending_error() {
+KS_COLD PyObject* api_call_failed() {
+    PyErr_Print();
+    return internal_failure("Python API call failed");
+}
+
+KS_COLD bool forget_pending_error() {
     PyObject* exc = PyErr_GetRaisedException();
     if (PyObject_TypeCheck(exc, reinterpret_cast<PyTypeObject*>(PyExc_Exception))) {
         Py_DECREF(exc);
-        return;
+        return true;
     }
-    if (internal_failure_class == nullptr ||
-        !PyObject_TypeCheck(exc, reinterpret_cast<PyTypeObject*>(internal_failure_class))) {
+    if (!PyObject_TypeCheck(exc, reinterpret_cast<PyTypeObject*>(internal_failure_class))) {
         // An interrupt or an exit request: dropping it would lose the user's Ctrl-C.
         PyErr_SetRaisedException(exc);
-        throw ErrorPending{};
+        return false;
     }
-    // Python code we called raised our InternalFailure: never swallow it.
-    std::string message;
-    {
-        Ref text(PyObject_Str(exc));
-        const char* utf8 = text ? PyUnicode_AsUTF8(text.get()) : nullptr;
-        if (utf8 != nullptr) message = utf8;
-        PyErr_Clear();
-    }
+    // Python code we called raised our InternalFailure: never swallow it. Its text is kept
+    // (in `text`) while the exception itself is printed and consumed.
+    Ref text(PyObject_Str(exc));
+    const char* message = text ? PyUnicode_AsUTF8(text.get()) : nullptr;
+    PyErr_Clear();
     std::fputs("--- kestrum_speedups is continuing an InternalFailure raised by Python code ---\n"
                "Python stack trace below:\n",
                stderr);
     PyErr_SetRaisedException(exc);
     PyErr_PrintEx(0);
-    panic(std::move(message));
+    internal_failure(message != nullptr ? message : "");
+    return false;
 }
 
 KS_COLD void set_cast_error(PyObject* obj, const char* target) {

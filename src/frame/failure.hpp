@@ -1,59 +1,44 @@
 // Failure handling shared by every entry point.
 //
-// Ordinary failures are Python exceptions: the failing step sets the error and returns false or
-// nullptr, and the entry point returns its slot's error value. A broken invariant of the module's
-// own code is a C++ `Panic`, thrown only for that and caught at the entry boundary (`guard`), where
-// it becomes `InternalFailure`. Message formatting lives in the .cpp, out of the hot path.
+// Every failure travels by return value, as in a C extension: the failing step sets the Python
+// error and returns false, nullptr or -1, each caller passes that on, and the entry point
+// returns its slot's error value. A broken invariant of the module's own code is no different:
+// `internal_failure` sets InternalFailure with the message and the step returns its error
+// value. Message formatting lives in the .cpp, out of the hot path.
 #pragma once
 #include <Python.h>
 
-#include <string>
-
 namespace ks {
 
-struct Panic {
-    std::string message;
-};
+// Creates the InternalFailure class; called once, while the module is created.
+bool create_internal_failure_class();
 
-// The pending Python error must reach the caller as it is: thrown where a fallback would
-// otherwise have dropped it, caught at the entry boundary, which returns the slot's error value.
-struct ErrorPending {};
+// Raises InternalFailure(message) as the current Python exception; always returns nullptr, so
+// that a step can `return internal_failure("...")`.
+PyObject* internal_failure(const char* message);
 
-// Throws a Panic carrying `message`.
-[[noreturn]] void panic(std::string message);
-
-// A CPython constructor for a result returned NULL: print its error and panic.
-[[noreturn]] void api_call_failed();
-
-// Raises InternalFailure(message) as the current Python exception.
-void raise_internal_failure(const std::string& message) noexcept;
+// A CPython constructor for a result returned NULL: print its error and raise InternalFailure.
+PyObject* api_call_failed();
 
 // A failure escaped the boundary itself: there is nothing sane left to do.
-[[noreturn]] void abort_at_boundary() noexcept;
+[[noreturn]] void abort_at_boundary();
 
-// Runs an entry point's body; a Panic becomes InternalFailure and the slot's error value.
-template <typename R, typename Body>
-inline R guard(R error_value, Body&& body) noexcept {
-    try {
-        return body();
-    } catch (const Panic& failure) {  // GCOVR_EXCL_BR_LINE: the branch to catch (...) below
-        raise_internal_failure(failure.message);
-        return error_value;
-    } catch (const ErrorPending&) {
-        return error_value;
-    } catch (...) {  // GCOVR_EXCL_START: only a real std::bad_alloc, never from set_nomemory
-        abort_at_boundary();
-    }  // GCOVR_EXCL_STOP
+// Drops the pending error of an attempt that a fallback replaces, and says whether the call
+// may go on. Only an `Exception` is dropped: a KeyboardInterrupt, SystemExit or other
+// BaseException raised by Python code the module called stays pending, and false tells the
+// caller to end the call with it. An InternalFailure from Python code is reported on stderr and
+// continued as the module's own, with the same message (false too).
+[[nodiscard]] bool forget_pending_error();
+[[nodiscard]] inline bool forget_error() {
+    return PyErr_Occurred() == nullptr || forget_pending_error();
 }
 
-// Drops the pending error (if any) of an attempt that a fallback replaces. Only an `Exception`
-// is dropped: a KeyboardInterrupt, SystemExit or other BaseException raised by Python code the
-// module called stays pending and ends the call (ErrorPending). An InternalFailure is reported on
-// stderr and continued as a Panic with the same message.
-void forget_pending_error();
-inline void forget_error() {
-    if (PyErr_Occurred()) forget_pending_error();
-}
+// What an attempt among fallbacks found: a value, nothing (the next attempt may try; any
+// error it raised was dropped), or an error that ends the call (left set).
+enum class [[nodiscard]] Found { yes, no, error };
+
+// Found::no after a failed attempt, or Found::error when its error must end the call.
+inline Found nothing_found() { return forget_error() ? Found::no : Found::error; }
 
 // TypeError "'<type>' object cannot be cast as '<target>'".
 void set_cast_error(PyObject* obj, const char* target);

@@ -3,8 +3,11 @@
 #include <Python.h>
 
 #include <atomic>
+#include <cstdio>
 
+#include "frame/convert.hpp"
 #include "frame/copying.hpp"
+#include "frame/entry.hpp"
 #include "frame/failure.hpp"
 #include "frame/portable.hpp"
 #include "frame/ref.hpp"
@@ -18,6 +21,10 @@ std::atomic<PyObject*> the_module{nullptr};
 // Serialises the first creation of the module. CPython's own lock rather than std::mutex: it
 // needs no C++ runtime, no static constructor, and no newer C library than CPython itself.
 std::atomic<PyThread_type_lock> creation{nullptr};
+// The thread holding that lock (0: none). The lock is not re-entrant, so a first import that
+// starts again on the thread creating the module (from a finaliser the garbage collector runs
+// meanwhile, say) is refused rather than left waiting for itself.
+std::atomic<unsigned long> creation_owner{0};
 
 PyModuleDef module_def = {
     PyModuleDef_HEAD_INIT,
@@ -73,7 +80,8 @@ bool add_class(PyObject* module, int id) {
     if (!all) return false;
     if (PyList_Append(all.get(), name_text.get()) < 0) {
         PyErr_Clear();
-        panic("could not append __name__ to __all__");
+        internal_failure("could not append __name__ to __all__");
+        return false;
     }
     return PyObject_SetAttr(module, name_text.get(), reinterpret_cast<PyObject*>(type)) == 0;
 }
@@ -82,7 +90,7 @@ bool run_module_body(PyObject* module) {
     for (int id = 0; id < kClassCount; ++id) {
         if (!add_class(module, id)) return false;
     }
-    return register_copying();
+    return true;
 }
 
 KS_COLD PyObject* refuse_subinterpreter() {
@@ -111,43 +119,84 @@ PyThread_type_lock creation_lock() {
     // GCOVR_EXCL_STOP
 }
 
-// Holds the creation lock for a scope. Another thread may be creating the module: it is waited
-// for with the GIL released, so that it can finish.
+KS_COLD void refuse_reentry() {
+    PyErr_SetString(PyExc_ImportError,
+                    "kestrum_speedups is being imported by this thread already: its first "
+                    "import cannot start again before it has finished");
+}
+
+// Holds the creation lock for a scope once `acquire` succeeds. Another thread may be creating
+// the module: it is waited for with the GIL released, so that it can finish.
 class CreationHold {
 public:
-    explicit CreationHold(PyThread_type_lock lock) : lock_(lock) {
-        // GCOVR_EXCL_BR_START: a concurrent first import cannot be arranged from a test
-        if (PyThread_acquire_lock(lock_, NOWAIT_LOCK)) return;
-        // GCOVR_EXCL_BR_STOP
-        // GCOVR_EXCL_START: only while another thread creates the module
-        Py_BEGIN_ALLOW_THREADS
-        PyThread_acquire_lock(lock_, WAIT_LOCK);
-        Py_END_ALLOW_THREADS
-        // GCOVR_EXCL_STOP
-    }
-    ~CreationHold() { PyThread_release_lock(lock_); }
+    CreationHold() = default;
     CreationHold(const CreationHold&) = delete;
     CreationHold& operator=(const CreationHold&) = delete;
+    ~CreationHold() {
+        if (lock_ == nullptr) return;
+        creation_owner.store(0);
+        PyThread_release_lock(lock_);
+    }
+
+    // False with the error set: no lock, or this thread holds it already.
+    [[nodiscard]] bool acquire() {
+        PyThread_type_lock lock = creation_lock();
+        if (lock == nullptr) return false;
+        unsigned long me = PyThread_get_thread_ident();
+        if (creation_owner.load() == me) {
+            refuse_reentry();
+            return false;
+        }
+        // GCOVR_EXCL_BR_START: a concurrent first import cannot be arranged from a test
+        if (!PyThread_acquire_lock(lock, NOWAIT_LOCK)) {
+            // GCOVR_EXCL_BR_STOP
+            // GCOVR_EXCL_START: only while another thread creates the module
+            Py_BEGIN_ALLOW_THREADS
+            PyThread_acquire_lock(lock, WAIT_LOCK);
+            Py_END_ALLOW_THREADS
+            // GCOVR_EXCL_STOP
+        }
+        creation_owner.store(me);
+        lock_ = lock;
+        return true;
+    }
 
 private:
-    PyThread_type_lock lock_;
+    PyThread_type_lock lock_ = nullptr;
 };
 
-PyObject* create_module() {
-    PyThread_type_lock lock = creation_lock();
-    if (lock == nullptr) return nullptr;
-    CreationHold hold(lock);
-    // GCOVR_EXCL_BR_START: made meanwhile only by a concurrent first import
-    if (PyObject* existing = the_module.load()) return Py_NewRef(existing);
-    // GCOVR_EXCL_BR_STOP
+// What every call relies on is made here, once, before any call can run: nothing a call does
+// writes shared state.
+bool prepare_frame() {
+    return create_internal_failure_class() && make_index_messages() && intern_conversion_names();
+}
 
+// A new module with its four classes; runs no Python code of its own.
+PyObject* new_module() {
+    if (!prepare_frame()) return nullptr;
     Ref module(PyModule_Create2(&module_def, 1013));
     if (!module) {
         ensure_error_set();
         return nullptr;
     }
     if (!run_module_body(module.get())) return nullptr;  // nothing cached: a retry starts over
-    the_module.store(Py_NewRef(module.get()));
+    return module.release();
+}
+
+PyObject* create_module() {
+    // Imported before the creation lock is taken: an import runs Python code (finders, loaders,
+    // the module's own code), which may import this module again.
+    Ref copyreg(PyImport_ImportModule("copyreg"));
+    if (!copyreg) return nullptr;
+    CreationHold hold;
+    if (!hold.acquire()) return nullptr;
+    PyObject* existing = the_module.load();  // made meanwhile by another first import
+    Ref module(existing != nullptr ? Py_NewRef(existing) : new_module());
+    if (!module) return nullptr;
+    // Registered with the copyreg found above even when the module existed: an import of
+    // copyreg still in progress on this thread may have replaced the one registered before.
+    if (!register_copying(copyreg.get())) return nullptr;
+    if (existing == nullptr) the_module.store(Py_NewRef(module.get()));
     return module.release();
 }
 
@@ -166,8 +215,22 @@ PyObject* init() {
 }
 
 }  // namespace
+
+PyTypeObject* type_needed(int id) {
+    PyTypeObject* type = nullptr;
+    {
+        CreationHold hold;
+        if (hold.acquire()) type = create_type(id);
+    }
+    if (type != nullptr) return type;
+    PyErr_WriteUnraisable(nullptr);
+    char message[96];
+    std::snprintf(message, sizeof message, "failed to create type object for `%s`",
+                  class_defs[id]->name);
+    internal_failure(message);
+    return nullptr;
+}
+
 }  // namespace ks
 
-PyMODINIT_FUNC PyInit_kestrum_speedups(void) {
-    return ks::guard<PyObject*>(nullptr, [] { return ks::init(); });
-}
+PyMODINIT_FUNC PyInit_kestrum_speedups(void) { return ks::init(); }

@@ -1,7 +1,5 @@
 #include "frame/types.hpp"
 
-#include <string>
-
 #include "frame/failure.hpp"
 #include "frame/portable.hpp"
 
@@ -17,13 +15,13 @@ namespace {
 
 // Out of line, so that the common path of dealloc needs no stack frame for the message.
 // GCOVR_EXCL_START: a heap type always inherits tp_free from object
-KS_COLD KS_NOINLINE void report_missing_tp_free() noexcept {
+KS_COLD KS_NOINLINE void report_missing_tp_free() {
     // Cannot be raised from a destructor: report it as unraisable.
-    raise_internal_failure("PyBaseObject_Type should have tp_free");
+    internal_failure("PyBaseObject_Type should have tp_free");
     PyErr_WriteUnraisable(nullptr);
 }
 
-void dealloc(PyObject* self) noexcept {
+void dealloc(PyObject* self) {
     PyTypeObject* type = Py_TYPE(self);
     if (type->tp_free == nullptr) [[unlikely]] {
         report_missing_tp_free();
@@ -67,11 +65,6 @@ PyTypeObject* create_type(int id) {
     type_object->tp_vectorcall = def.vectorcall;
     class_types[id] = type_object;
     return type_object;
-}
-
-KS_COLD void type_unavailable(int id) {
-    PyErr_WriteUnraisable(nullptr);
-    panic(std::string("failed to create type object for `") + class_defs[id]->name + "`");
 }
 
 }  // namespace ks

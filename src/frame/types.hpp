@@ -30,6 +30,7 @@ struct ClassDef {
     const char* name;       // "Offset"
     const char* spec_name;  // "builtins.Offset": no module of its own, so __module__ is builtins
     const char* doc;        // the class text signature
+    const char* index_error;  // the IndexError message of __getitem__
     int basicsize;
     PyType_Slot* slots;     // the class's protocol slots, ending with {0, nullptr}
     PyMethodDef* methods;
@@ -45,16 +46,15 @@ extern PyTypeObject* class_types[kClassCount];
 // Creates (once) and returns the type object of class `id`; nullptr with an error set on failure.
 PyTypeObject* create_type(int id);
 
-// A type object needed outside the module body that could not be made is an internal failure.
-[[noreturn]] void type_unavailable(int id);
+// The type of class `id` when the module body did not make it (the body failed before it):
+// made now, under the creation lock. When that fails too the error is printed as unraisable
+// and the result is nullptr with an InternalFailure set.
+PyTypeObject* type_needed(int id);
 
 template <typename V>
 inline PyTypeObject* type_of() {
     PyTypeObject* type = class_types[ClassOf<V>::id];
-    if (type == nullptr) [[unlikely]] {
-        type = create_type(ClassOf<V>::id);
-        if (type == nullptr) type_unavailable(ClassOf<V>::id);
-    }
+    if (type == nullptr) [[unlikely]] return type_needed(ClassOf<V>::id);
     return type;
 }
 
@@ -83,7 +83,9 @@ inline PyObject* make_instance_of(PyTypeObject* type, const V& value) {
 
 template <typename V>
 inline PyObject* make_instance(const V& value) {
-    return make_instance_of(type_of<V>(), value);
+    PyTypeObject* type = type_of<V>();
+    if (type == nullptr) [[unlikely]] return nullptr;
+    return make_instance_of(type, value);
 }
 
 // Whether iterating an instance of class `id` still means reading its fields: its __getitem__

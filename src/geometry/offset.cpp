@@ -27,28 +27,26 @@ KS_COLD PyObject* expected_offset() {
 }
 
 // The right operand of + and -: an Offset or a strict 2-tuple of ints.
-bool offset_operand(PyObject* obj, Offset& out) {
+Found offset_operand(PyObject* obj, Offset& out) {
     if (is_instance<Offset>(obj)) {
         out = value_of<Offset>(obj);
-        return true;
+        return Found::yes;
     }
     int32_t pair[2];
     if (strict_tuple<Mode::Quiet>(obj, pair)) {
         out = {pair[0], pair[1]};
-        return true;
+        return Found::yes;
     }
-    forget_error();
-    return false;
+    return nothing_found();
 }
 
 template <Offset (*Formula)(Offset, Offset)>
-PyObject* additive(PyObject* left, PyObject* right) noexcept {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        if (!is_instance<Offset>(left)) return not_implemented();
-        Offset operand;
-        if (!offset_operand(right, operand)) return expected_offset();
-        return make_instance(Formula(value_of<Offset>(left), operand));
-    });
+PyObject* additive(PyObject* left, PyObject* right) {
+    if (!is_instance<Offset>(left)) return not_implemented();
+    Offset operand;
+    Found found = offset_operand(right, operand);
+    if (found != Found::yes) return found == Found::no ? expected_offset() : nullptr;
+    return make_instance(Formula(value_of<Offset>(left), operand));
 }
 
 KS_COLD PyObject* cannot_multiply() {
@@ -56,52 +54,52 @@ KS_COLD PyObject* cannot_multiply() {
     return nullptr;
 }
 
-// o * v tries, in order: an int, a float, a pair of ints, a pair of floats, a Size.
-bool scaled(const Offset& o, PyObject* v, Offset& out) {
+// o * v tries, in order: an int, a float, a pair of ints, a pair of floats, a Size. Each
+// failed attempt's error is dropped before the next, unless it must end the call.
+Found scaled(const Offset& o, PyObject* v, Offset& out) {
     if (PyFloat_CheckExact(v)) {  // the int attempt would refuse it without running any code
         double f = PyFloat_AS_DOUBLE(v);
         out = op::scale(o, f, f);
-        return true;
+        return Found::yes;
     }
     int32_t n;
     if (to_coordinate<Mode::Quiet>(v, n)) {
         out = op::scale(o, n, n);
-        return true;
+        return Found::yes;
     }
-    forget_error();
+    if (!forget_error()) return Found::error;
     double f;
     if (to_double<Mode::Quiet>(v, f)) {
         out = op::scale(o, f, f);
-        return true;
+        return Found::yes;
     }
-    forget_error();
+    if (!forget_error()) return Found::error;
     int32_t ints[2];
     if (strict_tuple<Mode::Quiet>(v, ints)) {
         out = op::scale(o, ints[0], ints[1]);
-        return true;
+        return Found::yes;
     }
-    forget_error();
+    if (!forget_error()) return Found::error;
     double reals[2];
     if (strict_tuple<Mode::Quiet>(v, reals)) {
         out = op::scale(o, reals[0], reals[1]);
-        return true;
+        return Found::yes;
     }
-    forget_error();
+    if (!forget_error()) return Found::error;
     if (is_instance<Size>(v)) {
         const Size& s = value_of<Size>(v);
         out = op::scale(o, s.width, s.height);
-        return true;
+        return Found::yes;
     }
-    return false;
+    return Found::no;
 }
 
-PyObject* multiply(PyObject* left, PyObject* right) noexcept {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        if (!is_instance<Offset>(left)) return not_implemented();
-        Offset result;
-        if (!scaled(value_of<Offset>(left), right, result)) return cannot_multiply();
-        return make_instance(result);
-    });
+PyObject* multiply(PyObject* left, PyObject* right) {
+    if (!is_instance<Offset>(left)) return not_implemented();
+    Offset result;
+    Found found = scaled(value_of<Offset>(left), right, result);
+    if (found != Found::yes) return found == Found::no ? cannot_multiply() : nullptr;
+    return make_instance(result);
 }
 
 PyMethodDef methods[] = {
@@ -141,7 +139,7 @@ PyType_Slot slots[] = {
 }  // namespace
 
 extern const ClassDef offset_class{
-    "Offset",       "builtins.Offset", "Offset(x=0, y=0)\n--\n\n", sizeof(PyValue<Offset>),
+    "Offset",       "builtins.Offset", "Offset(x=0, y=0)\n--\n\n", ClassOf<Offset>::index_error, sizeof(PyValue<Offset>),
     slots,          methods,           getset,                     vectorcall_new<Offset, new_sig>,
     subscript<Offset>, sequence_item<Offset>,
 };

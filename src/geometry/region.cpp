@@ -54,42 +54,40 @@ PyObject* repr(const Region& r) {
 }
 
 // A point given as a strict pair of ints or as an Offset. Why a tuple was refused does not
-// matter to the callers, so its error is dropped.
-bool point_of(PyObject* obj, int32_t (&point)[2]) {
-    if (strict_tuple<Mode::Quiet>(obj, point)) [[likely]] return true;
-    forget_error();
-    if (!is_instance<Offset>(obj)) return false;
+// matter to the callers, so its error is dropped (unless it must end the call).
+Found point_of(PyObject* obj, int32_t (&point)[2]) {
+    if (strict_tuple<Mode::Quiet>(obj, point)) [[likely]] return Found::yes;
+    if (!forget_error()) return Found::error;
+    if (!is_instance<Offset>(obj)) return Found::no;
     const Offset& o = value_of<Offset>(obj);
     point[0] = o.x;
     point[1] = o.y;
-    return true;
+    return Found::yes;
 }
 
 // `item in region`: a region inside it (closed edges), or a point inside it; anything else is
 // simply not in it.
-int contains_item(PyObject* self, PyObject* item) noexcept {
-    return guard<int>(-1, [&]() -> int {
-        if (!is_instance<Region>(self)) [[unlikely]] {  // GCOVR_EXCL_START: see not_an_instance
-            not_an_instance<Region>(self);
-            return -1;
-        }  // GCOVR_EXCL_STOP
-        const Region& me = value_of<Region>(self);
-        if (is_instance<Region>(item)) return op::contains_region(me, value_of<Region>(item));
-        int32_t point[2];
-        return point_of(item, point) && op::contains(me, point[0], point[1]);
-    });
+int contains_item(PyObject* self, PyObject* item) {
+    if (!is_instance<Region>(self)) [[unlikely]] {  // GCOVR_EXCL_START: see not_an_instance
+        not_an_instance<Region>(self);
+        return -1;
+    }  // GCOVR_EXCL_STOP
+    const Region& me = value_of<Region>(self);
+    if (is_instance<Region>(item)) return op::contains_region(me, value_of<Region>(item));
+    int32_t point[2];
+    Found found = point_of(item, point);
+    if (found != Found::yes) return found == Found::no ? 0 : -1;
+    return op::contains(me, point[0], point[1]) ? 1 : 0;
 }
 
 // `region + delta` and `region - delta`: the delta is anything that unpacks to two ints, and
 // its unpacking error is the answer when it does not.
 template <Region (*Formula)(Region, Offset)>
-PyObject* additive(PyObject* left, PyObject* right) noexcept {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        if (!is_instance<Region>(left)) return not_implemented();
-        Offset delta;
-        if (!Unpacked<Offset>::from(right, nullptr, delta)) return nullptr;
-        return make_instance(Formula(value_of<Region>(left), delta));
-    });
+PyObject* additive(PyObject* left, PyObject* right) {
+    if (!is_instance<Region>(left)) return not_implemented();
+    Offset delta;
+    if (!Unpacked<Offset>::from(right, nullptr, delta)) return nullptr;
+    return make_instance(Formula(value_of<Region>(left), delta));
 }
 
 // --- properties ----------------------------------------------------------------------------
@@ -113,7 +111,8 @@ KS_COLD PyObject* expected_point() {
 
 PyObject* contains_point(const Region& r, PyObject* point) {
     int32_t p[2];
-    if (!point_of(point, p)) return expected_point();
+    Found found = point_of(point, p);
+    if (found != Found::yes) return found == Found::no ? expected_point() : nullptr;
     return bool_result(op::contains(r, p[0], p[1]));
 }
 
@@ -182,6 +181,7 @@ PyObject* new_regions(const Region (&pieces)[N]) {
         if (!made[i]) return nullptr;
     }
     PyObject* tuple = checked(PyTuple_New(static_cast<Py_ssize_t>(N)));
+    if (tuple == nullptr) return nullptr;
     for (size_t i = 0; i < N; ++i) PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(i), made[i].release());
     return tuple;
 }
@@ -316,7 +316,7 @@ PyType_Slot slots[] = {
 }  // namespace
 
 extern const ClassDef region_class{
-    "Region", "builtins.Region", "Region(x=0, y=0, width=0, height=0)\n--\n\n", sizeof(PyValue<Region>),
+    "Region", "builtins.Region", "Region(x=0, y=0, width=0, height=0)\n--\n\n", ClassOf<Region>::index_error, sizeof(PyValue<Region>),
     slots, methods, getset, vectorcall_new<Region, new_sig>,
     subscript<Region>, sequence_item<Region>,
 };

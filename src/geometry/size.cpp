@@ -25,13 +25,13 @@ Range line_range(const Size& s) { return {0, s.height}; }
 IntPair as_tuple(const Size& s) { return {s.width, s.height}; }
 
 // A strict 2-tuple of ints or an Offset; anything else is simply not inside.
-bool contains_point(const Size& s, PyObject* point) {
+PyObject* contains_point(const Size& s, PyObject* point) {
     int32_t pair[2];
-    if (strict_tuple<Mode::Quiet>(point, pair)) return sz::contains(s, pair[0], pair[1]);
-    forget_error();
-    if (!is_instance<Offset>(point)) return false;
+    if (strict_tuple<Mode::Quiet>(point, pair)) return bool_result(sz::contains(s, pair[0], pair[1]));
+    if (!forget_error()) return nullptr;
+    if (!is_instance<Offset>(point)) return bool_result(false);
     const Offset& o = value_of<Offset>(point);
-    return sz::contains(s, o.x, o.y);
+    return bool_result(sz::contains(s, o.x, o.y));
 }
 
 KS_COLD int point_expected() {
@@ -40,19 +40,16 @@ KS_COLD int point_expected() {
 }
 
 // `point in size` takes only a strict 2-tuple of ints.
-int contains_slot(PyObject* self, PyObject* item) noexcept {
-    return guard<int>(-1, [&]() -> int {
-        if (!is_instance<Size>(self)) [[unlikely]] {  // GCOVR_EXCL_START: see not_an_instance
-            not_an_instance<Size>(self);
-            return -1;
-        }  // GCOVR_EXCL_STOP
-        int32_t pair[2];
-        if (!strict_tuple<Mode::Quiet>(item, pair)) [[unlikely]] {
-            forget_error();
-            return point_expected();
-        }
-        return sz::contains(value_of<Size>(self), pair[0], pair[1]) ? 1 : 0;
-    });
+int contains_slot(PyObject* self, PyObject* item) {
+    if (!is_instance<Size>(self)) [[unlikely]] {  // GCOVR_EXCL_START: see not_an_instance
+        not_an_instance<Size>(self);
+        return -1;
+    }  // GCOVR_EXCL_STOP
+    int32_t pair[2];
+    if (!strict_tuple<Mode::Quiet>(item, pair)) [[unlikely]] {
+        return forget_error() ? point_expected() : -1;
+    }
+    return sz::contains(value_of<Size>(self), pair[0], pair[1]) ? 1 : 0;
 }
 
 KS_COLD PyObject* expected_size() {
@@ -61,24 +58,23 @@ KS_COLD PyObject* expected_size() {
 }
 
 // The right operand of + and -: a strict 2-tuple of ints or a Size.
-bool size_operand(PyObject* obj, int32_t (&pair)[2]) {
-    if (strict_tuple<Mode::Quiet>(obj, pair)) return true;
-    forget_error();
-    if (!is_instance<Size>(obj)) return false;
+Found size_operand(PyObject* obj, int32_t (&pair)[2]) {
+    if (strict_tuple<Mode::Quiet>(obj, pair)) return Found::yes;
+    if (!forget_error()) return Found::error;
+    if (!is_instance<Size>(obj)) return Found::no;
     const Size& s = value_of<Size>(obj);
     pair[0] = s.width;
     pair[1] = s.height;
-    return true;
+    return Found::yes;
 }
 
 template <Size (*Formula)(Size, int32_t, int32_t)>
-PyObject* additive(PyObject* left, PyObject* right) noexcept {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        if (!is_instance<Size>(left)) return not_implemented();
-        int32_t pair[2];
-        if (!size_operand(right, pair)) return expected_size();
-        return make_instance(Formula(value_of<Size>(left), pair[0], pair[1]));
-    });
+PyObject* additive(PyObject* left, PyObject* right) {
+    if (!is_instance<Size>(left)) return not_implemented();
+    int32_t pair[2];
+    Found found = size_operand(right, pair);
+    if (found != Found::yes) return found == Found::no ? expected_size() : nullptr;
+    return make_instance(Formula(value_of<Size>(left), pair[0], pair[1]));
 }
 
 PyMethodDef methods[] = {
@@ -123,7 +119,7 @@ PyType_Slot slots[] = {
 }  // namespace
 
 extern const ClassDef size_class{
-    "Size", "builtins.Size", "Size(width=0, height=0)\n--\n\n", sizeof(PyValue<Size>),
+    "Size", "builtins.Size", "Size(width=0, height=0)\n--\n\n", ClassOf<Size>::index_error, sizeof(PyValue<Size>),
     slots, methods, getset, vectorcall_new<Size, new_sig>,
     subscript<Size>, sequence_item<Size>,
 };

@@ -47,28 +47,26 @@ KS_COLD PyObject* expected_quad() {
 
 // The right operand of + and -: a strict 4-tuple of ints or a Spacing.
 // A Spacing is never a tuple, so testing for one first gives the same answers, sooner.
-bool spacing_operand(PyObject* obj, Spacing& out) {
+Found spacing_operand(PyObject* obj, Spacing& out) {
     if (is_instance<Spacing>(obj)) {
         out = value_of<Spacing>(obj);
-        return true;
+        return Found::yes;
     }
     int32_t quad[4];
     if (strict_tuple<Mode::Quiet>(obj, quad)) {
         out = from_fields<Spacing>(quad);
-        return true;
+        return Found::yes;
     }
-    forget_error();
-    return false;
+    return nothing_found();
 }
 
 template <Spacing (*Formula)(Spacing, Spacing)>
-PyObject* additive(PyObject* left, PyObject* right) noexcept {
-    return guard<PyObject*>(nullptr, [&]() -> PyObject* {
-        if (!is_instance<Spacing>(left)) return not_implemented();
-        Spacing operand;
-        if (!spacing_operand(right, operand)) return expected_quad();
-        return make_instance(Formula(value_of<Spacing>(left), operand));
-    });
+PyObject* additive(PyObject* left, PyObject* right) {
+    if (!is_instance<Spacing>(left)) return not_implemented();
+    Spacing operand;
+    Found found = spacing_operand(right, operand);
+    if (found != Found::yes) return found == Found::no ? expected_quad() : nullptr;
+    return make_instance(Formula(value_of<Spacing>(left), operand));
 }
 
 // --- Spacing.unpack: an int, or the CSS shorthand of 1, 2 or 4 ints ------------------------
@@ -96,15 +94,15 @@ PyObject* from_shorthand(const int32_t (&v)[4], int count) {
     }
 }
 
-// A tuple of exactly 1, 2 or 4 ints, read without raising; 0 when it is none of them. Only the
-// length that matches needs its items converted, so this is the three strict attempts at once.
+// A tuple of exactly 1, 2 or 4 ints, read without raising; 0 when it is none of them, -1 when
+// an error must end the call. Only the length that matches needs its items converted, so this
+// is the three strict attempts at once.
 int tuple_shorthand(PyObject* pad, int32_t (&v)[4]) {
     Py_ssize_t count = PyTuple_GET_SIZE(pad);
     if (count != 1 && count != 2 && count != 4) return 0;
     for (Py_ssize_t i = 0; i < count; ++i) {
         if (!to_coordinate<Mode::Quiet>(PyTuple_GET_ITEM(pad, i), v[i])) {
-            forget_error();
-            return 0;
+            return forget_error() ? 0 : -1;
         }
     }
     return static_cast<int>(count);
@@ -122,9 +120,10 @@ PyObject* iterable_shorthand(PyObject* pad) {
 PyObject* unpack_pad(PyObject* pad) {
     int32_t v[4];
     if (to_coordinate<Mode::Quiet>(pad, v[0])) [[likely]] return make_instance(sp::all(v[0]));
-    forget_error();
+    if (!forget_error()) return nullptr;
     if (PyTuple_Check(pad)) {
         int count = tuple_shorthand(pad, v);
+        if (count < 0) return nullptr;
         if (count > 0) return from_shorthand(v, count);
     }
     return iterable_shorthand(pad);
@@ -178,7 +177,7 @@ PyType_Slot slots[] = {
 }  // namespace
 
 extern const ClassDef spacing_class{
-    "Spacing", "builtins.Spacing", "Spacing(top=0, right=0, bottom=0, left=0)\n--\n\n", sizeof(PyValue<Spacing>),
+    "Spacing", "builtins.Spacing", "Spacing(top=0, right=0, bottom=0, left=0)\n--\n\n", ClassOf<Spacing>::index_error, sizeof(PyValue<Spacing>),
     slots, methods, getset, vectorcall_new<Spacing, new_sig>,
     subscript<Spacing>, sequence_item<Spacing>,
 };
