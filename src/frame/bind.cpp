@@ -59,25 +59,12 @@ KS_COLD void missing(const Signature& sig, PyObject* const* slots) {
                  count, count == 1 ? "argument" : "arguments", list);
 }
 
-// False, with MemoryError set, when a name could not be made; what was made is kept.
-bool intern_names(Signature& sig) {
-    for (int i = 0; i < sig.total; ++i) {
-        if (sig.interned[i] != nullptr) continue;
-        sig.interned[i] = PyUnicode_InternFromString(sig.names[i]);
-        if (sig.interned[i] == nullptr) return false;
-    }
-    sig.all_interned = true;
-    return true;
-}
-
 constexpr int kNoParameter = -1;
-constexpr int kLookupFailed = -2;
 
-// Index of the parameter called `name`, kNoParameter, or kLookupFailed with an error set.
-// Keyword-only names are looked at first. Interned names (every literal keyword at a call site)
-// match by pointer; others by content.
-int find_parameter(Signature& sig, PyObject* name) {
-    if (!sig.all_interned && !intern_names(sig)) return kLookupFailed;
+// Index of the parameter called `name`, or kNoParameter. Keyword-only names are looked at
+// first. Interned names (every literal keyword at a call site) match by pointer; others by
+// content.
+int find_parameter(const Signature& sig, PyObject* name) {
     for (int i = sig.positional; i < sig.total; ++i) {
         if (sig.interned[i] == name) return i;
     }
@@ -97,7 +84,6 @@ int find_parameter(Signature& sig, PyObject* name) {
 KS_NOINLINE int put_keyword_slow(Signature& sig, PyObject* name, PyObject* value,
                                        PyObject** slots) {
     int index = find_parameter(sig, name);
-    if (index == kLookupFailed) return -1;
     if (index == kNoParameter) {
         unexpected_keyword(sig, name);
         return -1;
@@ -145,6 +131,14 @@ bool take_positional(const Signature& sig, PyObject* const* args, Py_ssize_t nar
 }
 
 }  // namespace
+
+bool intern_parameter_names(Signature& sig) {
+    for (int i = 0; i < sig.total; ++i) {
+        if (sig.interned[i] == nullptr) sig.interned[i] = PyUnicode_InternFromString(sig.names[i]);
+        if (sig.interned[i] == nullptr) return false;
+    }
+    return true;
+}
 
 bool bind_general(Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                   PyObject** slots) {

@@ -31,11 +31,14 @@ struct Signature {
     int required;           // leading positional parameters without a default
     int total;              // positional followed by keyword-only
     const char* names[kMaxParams] = {};
-    // Made by the first call with keywords. A name that could not be made (no memory) stays
-    // empty, that call fails with MemoryError, and the next call with keywords tries again.
+    // The names as interned strs, made with the module (intern_parameter_names) so that no call
+    // writes them: keyword names at call sites are interned too and match by pointer.
     PyObject* interned[kMaxParams] = {};
-    bool all_interned = false;
 };
+
+// Makes `sig.interned`; called for every description while the module is created. False, with
+// MemoryError set, when a name could not be made (what was made is kept for the next attempt).
+bool intern_parameter_names(Signature& sig);
 
 // The slow path: keywords, too many or too few arguments. Reports binding errors.
 bool bind_general(Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,

@@ -168,7 +168,14 @@ private:
 // What every call relies on is made here, once, before any call can run: nothing a call does
 // writes shared state.
 bool prepare_frame() {
-    return create_internal_failure_class() && make_index_messages() && intern_conversion_names();
+    if (!create_internal_failure_class() || !make_index_messages() || !intern_conversion_names())
+        return false;
+    for (const ClassDef* def : class_defs) {
+        for (Signature* const* sig = def->signatures; *sig != nullptr; ++sig) {
+            if (!intern_parameter_names(**sig)) return false;
+        }
+    }
+    return true;
 }
 
 // A new module with its four classes; runs no Python code of its own.

@@ -5,6 +5,7 @@
 //   KS_NOINLINE       never inlined
 //   KS_ALWAYS_INLINE  inlined wherever it is called, whatever the inliner's size estimate
 #pragma once
+#include <Python.h>
 
 #if defined(__GNUC__) || defined(__clang__)
 #define KS_COLD [[gnu::cold]]
@@ -18,4 +19,15 @@
 #define KS_COLD
 #define KS_NOINLINE
 #define KS_ALWAYS_INLINE
+#endif
+
+// A critical section on one object: on a free-threaded build it keeps other threads from
+// changing the object (a list's items, say) until it ends; elsewhere the GIL already does, and
+// CPython before 3.13 has no such sections.
+#if PY_VERSION_HEX >= 0x030D0000
+#define KS_BEGIN_CRITICAL_SECTION(op) Py_BEGIN_CRITICAL_SECTION(op)
+#define KS_END_CRITICAL_SECTION() Py_END_CRITICAL_SECTION()
+#else
+#define KS_BEGIN_CRITICAL_SECTION(op) {
+#define KS_END_CRITICAL_SECTION() }
 #endif

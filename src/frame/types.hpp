@@ -26,6 +26,8 @@ template <typename V>
 inline constexpr int field_count = static_cast<int>(sizeof(V) / sizeof(int32_t));
 
 // What each class unit hands to the frame for registration.
+struct Signature;
+
 struct ClassDef {
     const char* name;       // "Offset"
     const char* spec_name;  // "builtins.Offset": no module of its own, so __module__ is builtins
@@ -35,6 +37,7 @@ struct ClassDef {
     PyType_Slot* slots;     // the class's protocol slots, ending with {0, nullptr}
     PyMethodDef* methods;
     PyGetSetDef* getset;
+    Signature* const* signatures;  // every parameter description of the class, then nullptr
     vectorcallfunc vectorcall;  // constructor fast path, same results as tp_new
     binaryfunc subscript;       // the class's mp_subscript
     ssizeargfunc sq_item;       // the derived sequence slot

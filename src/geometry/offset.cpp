@@ -16,6 +16,9 @@ Signature blend_sig{"Offset.blend()", 2, {"destination", "factor"}};
 Signature distance_sig{"Offset.get_distance_to()", 1, {"other"}};
 Signature clamp_sig{"Offset.clamp()", 2, {"width", "height"}};
 
+// Their keyword names are interned with the module.
+Signature* const signatures[] = {&new_sig, &blend_sig, &distance_sig, &clamp_sig, nullptr};
+
 PyObject* repr(const Offset& o) {
     return (AsciiText() << "Offset(x=" << o.x << ", y=" << o.y << ")").result();
 }
@@ -140,7 +143,7 @@ PyType_Slot slots[] = {
 
 extern const ClassDef offset_class{
     "Offset",       "builtins.Offset", "Offset(x=0, y=0)\n--\n\n", ClassOf<Offset>::index_error, sizeof(PyValue<Offset>),
-    slots,          methods,           getset,                     vectorcall_new<Offset, new_sig>,
+    slots, methods, getset, signatures, vectorcall_new<Offset, new_sig>,
     subscript<Offset>, sequence_item<Offset>,
 };
 

@@ -45,6 +45,15 @@ Signature translate_inside_sig{"Region.translate_inside()", 1, {"container", "x_
 Signature inflect_sig{"Region.inflect()", 0, {"x_axis", "y_axis", "margin"}};
 Signature constrain_sig{"Region.constrain()", 4, {"constrain_x", "constrain_y", "margin", "container"}};
 
+// Their keyword names are interned with the module.
+Signature* const signatures[] = {
+    &new_sig, &from_union_sig, &from_corners_sig, &from_offset_sig, &scroll_sig,
+    &spacing_between_sig, &at_offset_sig, &crop_size_sig, &crop_size_exact_sig, &expand_sig,
+    &overlaps_sig, &contains_sig, &contains_point_sig, &contains_region_sig, &translate_sig,
+    &clip_sig, &grow_sig, &grow_exact_sig, &shrink_sig, &shrink_exact_sig, &intersection_sig,
+    &union_sig, &split_sig, &split_horizontal_sig, &split_vertical_sig, &translate_inside_sig,
+    &inflect_sig, &constrain_sig, nullptr};
+
 // --- protocol ------------------------------------------------------------------------------
 
 PyObject* repr(const Region& r) {
@@ -126,16 +135,32 @@ KS_COLD PyObject* not_a_region(PyObject* item) {
     return nullptr;
 }
 
-// A list or tuple is read in place: no Python code runs while its items are read, so it keeps
-// every item alive for us.
-PyObject* union_of_sequence(PyObject* const* items, Py_ssize_t count) {
-    if (count == 0) return no_regions();
-    if (!is_instance<Region>(items[0])) return not_a_region(items[0]);
-    auto bounds = op::Bounds::of(value_of<Region>(items[0]));
-    for (Py_ssize_t i = 1; i < count; ++i) {
-        if (!is_instance<Region>(items[i])) return not_a_region(items[i]);
-        bounds.include(value_of<Region>(items[i]));
+// A list or tuple is read in place, and nothing in the loop runs Python code. A tuple cannot
+// change; a list is read inside a critical section, since on a free-threaded build another
+// thread could otherwise replace (and free) an item while it is read. The offending item, if
+// any, is held until its error is made.
+PyObject* union_of_sequence(PyObject* sequence) {
+    Py_ssize_t count = 0;
+    Ref offending;
+    op::Bounds bounds{};
+    KS_BEGIN_CRITICAL_SECTION(sequence);
+    count = PySequence_Fast_GET_SIZE(sequence);
+    PyObject* const* items = PySequence_Fast_ITEMS(sequence);
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        if (!is_instance<Region>(items[i])) {
+            offending = Ref::borrow(items[i]);
+            break;
+        }
+        const Region& r = value_of<Region>(items[i]);
+        if (i == 0) {
+            bounds = op::Bounds::of(r);
+        } else {
+            bounds.include(r);
+        }
     }
+    KS_END_CRITICAL_SECTION();
+    if (offending) return not_a_region(offending.get());
+    if (count == 0) return no_regions();
     return make_instance(bounds.region());
 }
 
@@ -167,7 +192,7 @@ PyObject* union_of_iteration(PyObject* regions) {
 
 PyObject* from_union(PyObject* regions) {
     if (PyList_CheckExact(regions) || PyTuple_CheckExact(regions)) [[likely]] {
-        return union_of_sequence(PySequence_Fast_ITEMS(regions), PySequence_Fast_GET_SIZE(regions));
+        return union_of_sequence(regions);
     }
     return union_of_iteration(regions);
 }
@@ -317,7 +342,7 @@ PyType_Slot slots[] = {
 
 extern const ClassDef region_class{
     "Region", "builtins.Region", "Region(x=0, y=0, width=0, height=0)\n--\n\n", ClassOf<Region>::index_error, sizeof(PyValue<Region>),
-    slots, methods, getset, vectorcall_new<Region, new_sig>,
+    slots, methods, getset, signatures, vectorcall_new<Region, new_sig>,
     subscript<Region>, sequence_item<Region>,
 };
 

@@ -18,6 +18,9 @@ Signature contains_sig{"Size.contains()", 2, {"x", "y"}};
 Signature contains_point_sig{"Size.contains_point()", 1, {"point"}};
 Signature clamp_offset_sig{"Size.clamp_offset()", 1, {"offset"}};
 
+// Their keyword names are interned with the module.
+Signature* const signatures[] = {&new_sig, &with_width_sig, &with_height_sig, &contains_sig, &contains_point_sig, &clamp_offset_sig, nullptr};
+
 PyObject* repr(const Size& s) {
     return (AsciiText() << "Size(width=" << s.width << ", height=" << s.height << ")").result();
 }
@@ -120,7 +123,7 @@ PyType_Slot slots[] = {
 
 extern const ClassDef size_class{
     "Size", "builtins.Size", "Size(width=0, height=0)\n--\n\n", ClassOf<Size>::index_error, sizeof(PyValue<Size>),
-    slots, methods, getset, vectorcall_new<Size, new_sig>,
+    slots, methods, getset, signatures, vectorcall_new<Size, new_sig>,
     subscript<Size>, sequence_item<Size>,
 };
 

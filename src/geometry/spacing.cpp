@@ -17,6 +17,9 @@ Signature horizontal_sig{"Spacing.horizontal()", 1, {"amount"}};
 Signature all_sig{"Spacing.all()", 1, {"amount"}};
 Signature grow_maximum_sig{"Spacing.grow_maximum()", 1, {"other"}};
 
+// Their keyword names are interned with the module.
+Signature* const signatures[] = {&new_sig, &unpack_sig, &vertical_sig, &horizontal_sig, &all_sig, &grow_maximum_sig, nullptr};
+
 PyObject* repr(const Spacing& s) {
     return (AsciiText() << "Spacing(top=" << s.top << ", right=" << s.right << ", bottom=" << s.bottom
                         << ", left=" << s.left << ")")
@@ -178,7 +181,7 @@ PyType_Slot slots[] = {
 
 extern const ClassDef spacing_class{
     "Spacing", "builtins.Spacing", "Spacing(top=0, right=0, bottom=0, left=0)\n--\n\n", ClassOf<Spacing>::index_error, sizeof(PyValue<Spacing>),
-    slots, methods, getset, vectorcall_new<Spacing, new_sig>,
+    slots, methods, getset, signatures, vectorcall_new<Spacing, new_sig>,
     subscript<Spacing>, sequence_item<Spacing>,
 };
 
