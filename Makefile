@@ -165,8 +165,9 @@ wheel: wheel-tools
 	$(VPY) scripts/build_wheel.py --outdir $(WHEELHOUSE)
 
 # --- Second toolchain: Clang with libc++ -----------------------------------------------------
-# `make test-clang` builds the module with $(CLANG_CXX) against libc++ (warnings are errors)
-# into $(CLANG_BUILD) and runs the whole suite against it, installing clang and libc++ first
+# `make test-clang` builds the module with $(CLANG_CXX) against libc++'s headers (warnings are
+# errors; the module links no C++ library at all) into $(CLANG_BUILD) and runs the whole suite
+# against it, installing clang and libc++ first
 # when they are missing (scripts/ensure-clang.sh). Like `make sanitize`, the build is put in
 # front of the installed module with PYTHONPATH.
 CLANG_CXX ?= clang++-19
@@ -180,7 +181,6 @@ clang-build: | check-python
 		-DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
 		-DCMAKE_MODULE_LINKER_FLAGS=-stdlib=libc++ -DKS_WERROR=ON >/dev/null
 	cmake --build $(CLANG_BUILD) -j4
-	@ldd $(CLANG_BUILD)/kestrum_speedups*.so | grep -q 'libc++\.so' || { echo "error: $(CLANG_BUILD) is not linked against libc++" >&2; exit 1; }
 
 test-clang: install clang-build
 	PYTHONPATH=$(abspath $(CLANG_BUILD)) $(VPY) -c 'import sys, kestrum_speedups as k; sys.exit(None if k.__file__.startswith("$(abspath $(CLANG_BUILD))/") else "not the clang build: " + k.__file__)'

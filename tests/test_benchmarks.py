@@ -137,7 +137,7 @@ def test_runner_smoke(floor_dir: Path):
     )
     assert done.returncode == 0, done.stderr
     assert "Region(x, y, w, h)" in done.stdout and "targets:" in done.stdout
-    assert "import:" in done.stdout
+    assert "import: bare: " in done.stdout and "; after re: " in done.stdout
 
 
 @pytest.fixture(scope="module")
