@@ -17,8 +17,9 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 # An entry point's check of its receiver, which CPython's descriptors have always checked before
-# (see not_an_instance in src/frame/entry.hpp): one pattern instead of a marker on every line.
-RECEIVER_CHECK = r".*!is_instance<\w+>\(self\)\).*"
+# (see `receiver` in src/frame/entry.hpp), and the entry points' test of what it returned: one
+# pattern instead of a marker on every line.
+RECEIVER_CHECK = r".*(!is_instance<\w+>\(self\)\)|\bme == nullptr\b|receiver<\w+>\(self\) == nullptr).*"
 
 
 def gcovr(*args):

@@ -81,7 +81,7 @@ int find_parameter(const Signature& sig, PyObject* name) {
     return kNoParameter;
 }
 
-KS_NOINLINE int put_keyword_slow(Signature& sig, PyObject* name, PyObject* value,
+KS_NOINLINE int put_keyword_slow(const Signature& sig, PyObject* name, PyObject* value,
                                        PyObject** slots) {
     int index = find_parameter(sig, name);
     if (index == kNoParameter) {
@@ -97,7 +97,7 @@ KS_NOINLINE int put_keyword_slow(Signature& sig, PyObject* name, PyObject* value
 }
 
 // Binds one keyword argument; returns the index of its parameter, or -1 after an error.
-inline int put_keyword(Signature& sig, PyObject* name, PyObject* value, PyObject** slots, int guess) {
+inline int put_keyword(const Signature& sig, PyObject* name, PyObject* value, PyObject** slots, int guess) {
     // Keywords mostly come in the order of the signature: the parameter after the previous
     // keyword's is tried first, by pointer (the names are distinct, so a match is the answer).
     // GCOVR_EXCL_BR_START: a name matched at `guess` cannot have filled its slot already
@@ -132,7 +132,7 @@ bool take_positional(const Signature& sig, PyObject* const* args, Py_ssize_t nar
 
 }  // namespace
 
-bool intern_parameter_names(Signature& sig) {
+bool intern_parameter_names(const Signature& sig) {
     for (int i = 0; i < sig.total; ++i) {
         if (sig.interned[i] == nullptr) sig.interned[i] = PyUnicode_InternFromString(sig.names[i]);
         if (sig.interned[i] == nullptr) return false;
@@ -140,7 +140,7 @@ bool intern_parameter_names(Signature& sig) {
     return true;
 }
 
-bool bind_general(Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+bool bind_slow(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                   PyObject** slots) {
     if (!take_positional(sig, args, nargs, slots)) return false;
     if (kwnames != nullptr) {
@@ -154,11 +154,17 @@ bool bind_general(Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObj
     return check_missing(sig, nargs, slots);
 }
 
-bool bind(Signature& sig, PyObject* args, PyObject* kwargs, PyObject** slots) {
+bool bind_tuple(const Signature& sig, PyObject* args, PyObject* kwargs, PyObject** slots) {
     Py_ssize_t nargs = PyTuple_GET_SIZE(args);
     PyObject* const* items = &PyTuple_GET_ITEM(args, 0);
     if (kwargs == nullptr || PyDict_GET_SIZE(kwargs) == 0) {
-        return bind(sig, items, nargs, nullptr, slots);
+        // GCOVR_EXCL_BR_START: only the constructors' tp_new call it: nothing required
+        if (nargs >= sig.required && nargs <= sig.positional) [[likely]] {
+            // GCOVR_EXCL_BR_STOP
+            for (int i = 0; i < sig.total; ++i) slots[i] = i < nargs ? items[i] : nullptr;
+            return true;
+        }
+        return bind_slow(sig, items, nargs, nullptr, slots);
     }
     if (!take_positional(sig, items, nargs, slots)) return false;
     Py_ssize_t pos = 0;

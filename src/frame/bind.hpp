@@ -1,68 +1,44 @@
 // Binding of positional and keyword arguments against a member's parameter description.
 //
-// A `Signature` mirrors a member's text signature: the positional names, how many of them are
+// A `Signature` is made from a member's declaration: the positional names, how many of them are
 // required, and the keyword-only names. Binding fills one slot per parameter with a borrowed
 // argument or nullptr. The common call (positional arguments only, a valid count) is a copy.
 #pragma once
 #include <Python.h>
 
-#include <initializer_list>
 #include <utility>
 
 namespace ks {
 
 inline constexpr int kMaxParams = 5;
 
+// Declared with each member (frame/declare.hpp), so a constant.
 struct Signature {
-    constexpr Signature(const char* full_name, int required,
-                        std::initializer_list<const char*> positional,
-                        std::initializer_list<const char*> keyword_only = {})
-        : full_name(full_name),
-          positional(static_cast<int>(positional.size())),
-          required(required),
-          total(static_cast<int>(positional.size() + keyword_only.size())) {
-        int i = 0;
-        for (const char* n : positional) names[i++] = n;
-        for (const char* n : keyword_only) names[i++] = n;
-    }
-
     const char* full_name;  // "Offset.clamp()": the start of every binding message
     int positional;         // parameters that may be passed by position
     int required;           // leading positional parameters without a default
     int total;              // positional followed by keyword-only
-    const char* names[kMaxParams] = {};
+    const char* names[kMaxParams];
     // The names as interned strs, made with the module (intern_parameter_names) so that no call
     // writes them: keyword names at call sites are interned too and match by pointer.
-    PyObject* interned[kMaxParams] = {};
+    PyObject** interned;
 };
 
 // Makes `sig.interned`; called for every description while the module is created. False, with
 // MemoryError set, when a name could not be made (what was made is kept for the next attempt).
-bool intern_parameter_names(Signature& sig);
+bool intern_parameter_names(const Signature& sig);
 
 // The slow path: keywords, too many or too few arguments. Reports binding errors.
-bool bind_general(Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+bool bind_slow(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                   PyObject** slots);
-
-// Vectorcall / fastcall form.
-inline bool bind(Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                 PyObject** slots) {
-    // GCOVR_EXCL_BR_START: only the constructors' tp_new call it: no kwnames, nothing required
-    if (kwnames == nullptr && nargs >= sig.required && nargs <= sig.positional) [[likely]] {
-        // GCOVR_EXCL_BR_STOP
-        for (int i = 0; i < sig.total; ++i) slots[i] = i < nargs ? args[i] : nullptr;
-        return true;
-    }
-    return bind_general(sig, args, nargs, kwnames, slots);
-}
 
 // Binding for a member that reads N parameters (N known at compile time, at least sig.total).
 // `slots` starts as the argument array: a call with all N given by position binds to it
 // directly, with no copy. Other positional calls copy into `storage` (unrolled), and the rest
-// go through bind_general; then `slots` points at `storage`. False: a binding error was
+// go through bind_slow; then `slots` points at `storage`. False: a binding error was
 // reported.
 template <int N>
-inline bool bound(Signature& sig, PyObject* const*& slots, Py_ssize_t nargs, PyObject* kwnames,
+inline bool bind_vector(const Signature& sig, PyObject* const*& slots, Py_ssize_t nargs, PyObject* kwnames,
                   PyObject** storage) {
     if (nargs == N && kwnames == nullptr && sig.positional == N) [[likely]] return true;
     PyObject* const* args = slots;
@@ -75,10 +51,11 @@ inline bool bound(Signature& sig, PyObject* const*& slots, Py_ssize_t nargs, PyO
         }(std::make_index_sequence<N>{});
         return true;
     }
-    return bind_general(sig, args, nargs, kwnames, storage);
+    return bind_slow(sig, args, nargs, kwnames, storage);
 }
 
-// tp_new form: an argument tuple and an optional keyword dict, bound by the same rules.
-bool bind(Signature& sig, PyObject* args, PyObject* kwargs, PyObject** slots);
+// tp_new form: an argument tuple and an optional keyword dict, bound by the same rules into
+// sig.total slots.
+bool bind_tuple(const Signature& sig, PyObject* args, PyObject* kwargs, PyObject** slots);
 
 }  // namespace ks

@@ -145,6 +145,11 @@ bool to_text(PyObject* obj, std::string_view& out) {
     return true;
 }
 
+KS_COLD void set_named_cast_error(PyObject* obj, const char* target, const char* name) {
+    set_cast_error(obj, target);
+    wrap_argument_error(name);
+}
+
 void set_tuple_length_error(Py_ssize_t expected, Py_ssize_t actual) {
     PyErr_Format(PyExc_ValueError, "expected tuple of length %zd, but got tuple of length %zd",
                  expected, actual);
@@ -152,7 +157,7 @@ void set_tuple_length_error(Py_ssize_t expected, Py_ssize_t actual) {
 
 int collect_coordinates(PyObject* obj, int32_t* out, int limit, Mode mode) {
     int32_t fields[4];
-    int count = own_fields(obj, fields);
+    int count = read_fields(obj, fields);
     if (count >= 0) {
         // Exactly what iterating the instance would give, without the sequence protocol.
         std::memcpy(out, fields, sizeof(int32_t) * std::min(count, limit));

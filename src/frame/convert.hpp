@@ -84,6 +84,9 @@ bool to_text(PyObject* obj, std::string_view& out);
 
 KS_COLD void set_tuple_length_error(Py_ssize_t expected, Py_ssize_t actual);
 
+// The cast error of Strict extraction, reworded with the parameter's name.
+KS_COLD void set_named_cast_error(PyObject* obj, const char* target, const char* name);
+
 // Strict tuple extraction: a tuple (or subclass) of exactly N coordinates (or doubles).
 template <Mode M, int N, typename T>
 inline bool strict_tuple(PyObject* obj, T (&out)[N]) {
@@ -119,7 +122,7 @@ int collect_coordinates(PyObject* obj, int32_t* out, int limit, Mode mode);
 bool unpack_general(PyObject* obj, int32_t* out, int n, Mode mode);
 
 // The shortcuts of pair and quad unpacking: a strict tuple, or an own instance with N fields
-// read in place (what iterating it would give, without the calls). Found::no leaves the
+// read directly (what iterating it would give, without the calls). Found::no leaves the
 // answer to the general path.
 template <int N>
 inline Found unpack_shortcut(PyObject* obj, int32_t (&out)[N]) {
@@ -128,7 +131,7 @@ inline Found unpack_shortcut(PyObject* obj, int32_t (&out)[N]) {
         if (strict_tuple<Mode::Quiet>(obj, out)) [[likely]] return Found::yes;
         return nothing_found();
     }
-    return own_values(obj, out) ? Found::yes : Found::no;
+    return read_fields(obj, out) == N ? Found::yes : Found::no;
 }
 
 // Pair and quad unpacking: a strict tuple first, then any iterable of exactly N ints.

@@ -24,7 +24,7 @@ PyObject* reduce_value(PyObject*, PyObject* obj) {
     // The stored fields, whatever __getitem__ says now: the copy is the same value.
     int32_t f[4];
     PyTypeObject* type = Py_TYPE(obj);
-    if (copy_fields(obj, id, f) == 2) return Py_BuildValue("(O(ii))", type, f[0], f[1]);
+    if (stored_fields(obj, id, f) == 2) return Py_BuildValue("(O(ii))", type, f[0], f[1]);
     return Py_BuildValue("(O(iiii))", type, f[0], f[1], f[2], f[3]);
 }
 

@@ -7,7 +7,8 @@
 
 #include "frame/convert.hpp"
 #include "frame/copying.hpp"
-#include "frame/entry.hpp"
+#include "frame/bind.hpp"
+#include "frame/protocol.hpp"
 #include "frame/failure.hpp"
 #include "frame/portable.hpp"
 #include "frame/ref.hpp"
@@ -171,7 +172,7 @@ bool prepare_frame() {
     if (!create_internal_failure_class() || !make_index_messages() || !intern_conversion_names())
         return false;
     for (const ClassDef* def : class_defs) {
-        for (Signature* const* sig = def->signatures; *sig != nullptr; ++sig) {
+        for (const Signature* const* sig = def->signatures; *sig != nullptr; ++sig) {
             if (!intern_parameter_names(**sig)) return false;
         }
     }

@@ -31,7 +31,7 @@ void dealloc(PyObject* self) {
     Py_DECREF(type);  // every instance holds a reference to its heap type
 }
 
-constexpr int kFrameSlots = 6;  // doc, methods, getset, base, dealloc, sq_item
+constexpr int kFrameSlots = 7;  // doc, new, methods, getset, base, dealloc, sq_item
 constexpr int kMaxSlots = 32;
 
 }  // namespace
@@ -43,6 +43,7 @@ PyTypeObject* create_type(int id) {
     PyType_Slot slots[kMaxSlots + kFrameSlots + 1];
     int n = 0;
     slots[n++] = {Py_tp_doc, const_cast<char*>(def.doc)};
+    slots[n++] = {Py_tp_new, reinterpret_cast<void*>(def.tp_new)};
     // GCOVR_EXCL_BR_START: no class has kMaxSlots slots; the bound only keeps the array safe
     for (PyType_Slot* s = def.slots; s->slot != 0 && n < kMaxSlots; ++s) slots[n++] = *s;
     // GCOVR_EXCL_BR_STOP

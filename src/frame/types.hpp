@@ -25,19 +25,24 @@ struct ClassOf;
 template <typename V>
 inline constexpr int field_count = static_cast<int>(sizeof(V) / sizeof(int32_t));
 
-// What each class unit hands to the frame for registration.
 struct Signature;
 
+// What each class unit hands to the frame for registration (made by describe_class in
+// frame/class_def.hpp).
 struct ClassDef {
-    const char* name;       // "Offset"
-    const char* spec_name;  // "builtins.Offset": no module of its own, so __module__ is builtins
-    const char* doc;        // the class text signature
+    const char* name;         // "Offset"
+    const char* spec_name;    // "builtins.Offset": no module of its own, so __module__ is builtins
+    const char* doc;          // the class text signature
     const char* index_error;  // the IndexError message of __getitem__
     int basicsize;
-    PyType_Slot* slots;     // the class's protocol slots, ending with {0, nullptr}
+    int field_count;          // coordinates after the object header
+    PyType_Slot* slots;       // the class's protocol slots, ending with {0, nullptr}
     PyMethodDef* methods;
     PyGetSetDef* getset;
-    Signature* const* signatures;  // every parameter description of the class, then nullptr
+    // Every parameter description of the class (constructor first), then nullptr: their
+    // keyword names are interned with the module.
+    const Signature* const* signatures;
+    newfunc tp_new;
     vectorcallfunc vectorcall;  // constructor fast path, same results as tp_new
     binaryfunc subscript;       // the class's mp_subscript
     ssizeargfunc sq_item;       // the derived sequence slot
@@ -91,13 +96,7 @@ inline PyObject* make_instance(const V& value) {
     return make_instance_of(type, value);
 }
 
-// Whether iterating an instance of class `id` still means reading its fields: its __getitem__
-// and __iter__ are the module's own.
-inline bool iterates_as_fields(PyTypeObject* type, int id) {
-    const ClassDef& def = *class_defs[id];
-    return type->tp_iter == nullptr && type->tp_as_mapping->mp_subscript == def.subscript &&
-           type->tp_as_sequence->sq_item == def.sq_item;
-}
+// --- reading an instance's fields directly ----------------------------------------------------
 
 // The id of the class `obj` is an instance of, or -1 when it is none of the four.
 inline int class_id_of(PyObject* obj) {
@@ -108,38 +107,33 @@ inline int class_id_of(PyObject* obj) {
     return -1;
 }
 
-// Copies the fields of `obj`, an instance of class `id`, in storage order; returns their count.
-inline int copy_fields(PyObject* obj, int id, int32_t (&out)[4]) {
-    const ClassDef& def = *class_defs[id];
-    int size = (def.basicsize - static_cast<int>(sizeof(PyObject))) / static_cast<int>(sizeof(int32_t));
-    std::memcpy(out, reinterpret_cast<char*>(obj) + sizeof(PyObject), size * sizeof(int32_t));
-    return size;
+// Copies the stored fields of `obj`, an instance of class `id`, in storage order into `out`
+// (room for the class's field count); returns their count.
+inline int stored_fields(PyObject* obj, int id, int32_t* out) {
+    int count = class_defs[id]->field_count;
+    std::memcpy(out, reinterpret_cast<char*>(obj) + sizeof(PyObject),
+                static_cast<size_t>(count) * sizeof(int32_t));
+    return count;
 }
 
-// If `obj` is an instance of one of the four classes whose __getitem__ and __iter__ are still the
-// module's own, copies its fields (in storage order) and returns their count; otherwise -1.
-// Iterating such an instance would yield exactly these values, so readers may skip the
-// sequence protocol.
-inline int own_fields(PyObject* obj, int32_t (&out)[4]) {
-    int id = class_id_of(obj);
-    if (id < 0 || !iterates_as_fields(Py_TYPE(obj), id)) return -1;
-    return copy_fields(obj, id, out);
-}
-
-// own_fields for a reader that wants exactly N values, small enough to inline: true when `obj`
-// is such an instance with N fields. Anything else (other instances included) returns false and
-// is left to the general path, which gives the same values or the same error.
+// If iterating `obj` would yield exactly its stored fields -- it is an instance of one of the
+// four classes whose __getitem__ and __iter__ are still the module's own -- and it has at most
+// N of them, copies them into `out` and returns their count; otherwise -1. Readers of pairs and
+// quads then skip the sequence protocol; anything else is left to it, which gives the same
+// values or the same error.
 template <int N>
-inline bool own_values(PyObject* obj, int32_t (&out)[N]) {
-    constexpr int size = static_cast<int>(sizeof(PyObject) + N * sizeof(int32_t));
+inline int read_fields(PyObject* obj, int32_t (&out)[N]) {
     PyTypeObject* type = Py_TYPE(obj);
     for (int id = 0; id < kClassCount; ++id) {
         if (type != class_types[id]) continue;
-        if (type->tp_basicsize != size || !iterates_as_fields(type, id)) return false;
-        std::memcpy(out, reinterpret_cast<char*>(obj) + sizeof(PyObject), sizeof out);
-        return true;
+        const ClassDef& def = *class_defs[id];
+        if (def.field_count > N || type->tp_iter != nullptr ||
+            type->tp_as_mapping->mp_subscript != def.subscript ||
+            type->tp_as_sequence->sq_item != def.sq_item)
+            return -1;
+        return stored_fields(obj, id, out);
     }
-    return false;
+    return -1;
 }
 
 }  // namespace ks

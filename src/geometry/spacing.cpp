@@ -1,5 +1,5 @@
 // The Spacing class: the four sides of a margin, in CSS order.
-#include "frame/entry.hpp"
+#include "frame/class_def.hpp"
 #include "geometry/classes.hpp"
 #include "geometry/hash.hpp"
 #include "geometry/spacing.hpp"
@@ -8,17 +8,7 @@ namespace ks {
 namespace {
 
 using geo::Spacing;
-namespace sp = geo::spacing;
-
-Signature new_sig{"Spacing.__new__()", 0, {"top", "right", "bottom", "left"}};
-Signature unpack_sig{"Spacing.unpack()", 1, {"pad"}};
-Signature vertical_sig{"Spacing.vertical()", 1, {"amount"}};
-Signature horizontal_sig{"Spacing.horizontal()", 1, {"amount"}};
-Signature all_sig{"Spacing.all()", 1, {"amount"}};
-Signature grow_maximum_sig{"Spacing.grow_maximum()", 1, {"other"}};
-
-// Their keyword names are interned with the module.
-Signature* const signatures[] = {&new_sig, &unpack_sig, &vertical_sig, &horizontal_sig, &all_sig, &grow_maximum_sig, nullptr};
+namespace formula = geo::spacing;
 
 PyObject* repr(const Spacing& s) {
     return (AsciiText() << "Spacing(top=" << s.top << ", right=" << s.right << ", bottom=" << s.bottom
@@ -29,7 +19,7 @@ PyObject* repr(const Spacing& s) {
 PyObject* css(const Spacing& s) {
     AsciiText text;
     text << s.top;
-    int values = sp::css_values(s);
+    int values = formula::css_values(s);
     if (values >= 2) text << " " << s.right;
     if (values == 4) text << " " << s.bottom << " " << s.left;
     return text.result();
@@ -37,7 +27,7 @@ PyObject* css(const Spacing& s) {
 
 IntPair top_left(const Spacing& s) { return {s.left, s.top}; }
 IntPair bottom_right(const Spacing& s) { return {s.right, s.bottom}; }
-IntPair totals(const Spacing& s) { return {sp::width(s), sp::height(s)}; }
+IntPair totals(const Spacing& s) { return {formula::width(s), formula::height(s)}; }
 
 PyObject* as_tuple(const Spacing& s) {
     return number_tuple<int32_t>({s.top, s.right, s.bottom, s.left});
@@ -87,9 +77,9 @@ KS_COLD PyObject* not_a_shorthand() {
 PyObject* from_shorthand(const int32_t (&v)[4], int count) {
     switch (count) {
         case 1:
-            return make_instance(sp::all(v[0]));
+            return make_instance(formula::all(v[0]));
         case 2:
-            return make_instance(sp::symmetric(v[0], v[1]));
+            return make_instance(formula::symmetric(v[0], v[1]));
         case 4:
             return make_instance(from_fields<Spacing>(v));
         default:
@@ -122,7 +112,7 @@ PyObject* iterable_shorthand(PyObject* pad) {
 
 PyObject* unpack_pad(PyObject* pad) {
     int32_t v[4];
-    if (to_coordinate<Mode::Quiet>(pad, v[0])) [[likely]] return make_instance(sp::all(v[0]));
+    if (to_coordinate<Mode::Quiet>(pad, v[0])) [[likely]] return make_instance(formula::all(v[0]));
     if (!forget_error()) return nullptr;
     if (PyTuple_Check(pad)) {
         int count = tuple_shorthand(pad, v);
@@ -132,57 +122,46 @@ PyObject* unpack_pad(PyObject* pad) {
     return iterable_shorthand(pad);
 }
 
-PyMethodDef methods[] = {
-    {"_as_tuple", reinterpret_cast<PyCFunction>(no_args<Spacing, as_tuple>), METH_NOARGS,
-     "_as_tuple($self)\n--\n\n"},
-    {"unpack", fastcall(class_method<unpack_sig, unpack_pad, AnyObject>),
-     METH_FASTCALL | METH_KEYWORDS | METH_CLASS, "unpack($cls, pad)\n--\n\n"},
-    {"vertical", fastcall(class_method<vertical_sig, sp::vertical, AsCoord>),
-     METH_FASTCALL | METH_KEYWORDS | METH_CLASS, "vertical($cls, amount)\n--\n\n"},
-    {"horizontal", fastcall(class_method<horizontal_sig, sp::horizontal, AsCoord>),
-     METH_FASTCALL | METH_KEYWORDS | METH_CLASS, "horizontal($cls, amount)\n--\n\n"},
-    {"all", fastcall(class_method<all_sig, sp::all, AsCoord>),
-     METH_FASTCALL | METH_KEYWORDS | METH_CLASS, "all($cls, amount)\n--\n\n"},
-    {"grow_maximum", fastcall(method<Spacing, grow_maximum_sig, sp::grow_maximum, InstanceOf<Spacing>>),
-     METH_FASTCALL | METH_KEYWORDS, "grow_maximum($self, other)\n--\n\n"},
-    {nullptr, nullptr, 0, nullptr},
-};
+// --- registration --------------------------------------------------------------------------
 
-PyGetSetDef getset[] = {
-    {"top", field<Spacing, &Spacing::top>, nullptr, "", nullptr},
-    {"right", field<Spacing, &Spacing::right>, nullptr, "", nullptr},
-    {"bottom", field<Spacing, &Spacing::bottom>, nullptr, "", nullptr},
-    {"left", field<Spacing, &Spacing::left>, nullptr, "", nullptr},
-    {"width", getter<Spacing, sp::width>, nullptr, "", nullptr},
-    {"height", getter<Spacing, sp::height>, nullptr, "", nullptr},
-    {"max_width", getter<Spacing, sp::max_width>, nullptr, "", nullptr},
-    {"max_height", getter<Spacing, sp::max_height>, nullptr, "", nullptr},
-    {"top_left", getter<Spacing, top_left>, nullptr, "", nullptr},
-    {"bottom_right", getter<Spacing, bottom_right>, nullptr, "", nullptr},
-    {"totals", getter<Spacing, totals>, nullptr, "", nullptr},
-    {"css", getter<Spacing, css>, nullptr, "", nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
-};
+using New = Constructor<Spacing, "top", "right", "bottom", "left">;
+
+using Methods = MethodTable<
+    NoArgs<Spacing, "_as_tuple", as_tuple>,
+    ClassMethod<Spacing, "unpack", unpack_pad, Arg<"pad", AnyObject>>,
+    ClassMethod<Spacing, "vertical", formula::vertical, Arg<"amount", AsCoord>>,
+    ClassMethod<Spacing, "horizontal", formula::horizontal, Arg<"amount", AsCoord>>,
+    ClassMethod<Spacing, "all", formula::all, Arg<"amount", AsCoord>>,
+    Method<Spacing, "grow_maximum", formula::grow_maximum, Arg<"other", InstanceOf<Spacing>>>>;
+
+using Properties = PropertyTable<
+    FieldProperty<Spacing, "top", &Spacing::top>,
+    FieldProperty<Spacing, "right", &Spacing::right>,
+    FieldProperty<Spacing, "bottom", &Spacing::bottom>,
+    FieldProperty<Spacing, "left", &Spacing::left>,
+    Property<Spacing, "width", formula::width>,
+    Property<Spacing, "height", formula::height>,
+    Property<Spacing, "max_width", formula::max_width>,
+    Property<Spacing, "max_height", formula::max_height>,
+    Property<Spacing, "top_left", top_left>,
+    Property<Spacing, "bottom_right", bottom_right>,
+    Property<Spacing, "totals", totals>,
+    Property<Spacing, "css", css>>;
 
 PyType_Slot slots[] = {
-    {Py_tp_new, slot(new_slot<Spacing, new_sig>)},
     {Py_tp_repr, slot(unary<Spacing, repr>)},
     {Py_mp_subscript, slot(subscript<Spacing>)},
     {Py_mp_length, slot(length<Spacing>)},
     {Py_tp_hash, slot(hash<Spacing, geo::value_hash<Py_hash_t, Spacing>>)},
-    {Py_nb_bool, slot(truth<Spacing, sp::truth>)},
-    {Py_nb_add, slot(additive<sp::add>)},
-    {Py_nb_subtract, slot(additive<sp::sub>)},
+    {Py_nb_bool, slot(truth<Spacing, formula::truth>)},
+    {Py_nb_add, slot(additive<formula::add>)},
+    {Py_nb_subtract, slot(additive<formula::sub>)},
     {Py_tp_richcompare, slot(compare<Spacing, equal_as_instance<Spacing>>)},
     {0, nullptr},
 };
 
 }  // namespace
 
-extern const ClassDef spacing_class{
-    "Spacing", "builtins.Spacing", "Spacing(top=0, right=0, bottom=0, left=0)\n--\n\n", ClassOf<Spacing>::index_error, sizeof(PyValue<Spacing>),
-    slots, methods, getset, signatures, vectorcall_new<Spacing, new_sig>,
-    subscript<Spacing>, sequence_item<Spacing>,
-};
+extern const ClassDef spacing_class = describe_class<Spacing, New, Methods, Properties>(slots);
 
 }  // namespace ks

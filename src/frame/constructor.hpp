@@ -1,0 +1,62 @@
+// The constructor every class shares: one coordinate parameter per field, in storage order,
+// each 0 when omitted. tp_new and the vectorcall entry run the same `construct`, so both give
+// the same results and messages.
+#pragma once
+#include <Python.h>
+
+#include "frame/bind.hpp"
+#include "frame/converters.hpp"
+#include "frame/declare.hpp"
+#include "frame/types.hpp"
+
+namespace ks {
+
+// The type's call through tp_new and tp_init, for when __new__ was replaced from Python.
+PyObject* generic_type_call(PyObject* type, PyObject* const* args, size_t nargsf, PyObject* kwnames);
+
+// The second half of the type's call for a class given an __init__ from Python: calls it on the
+// new `obj` with the call's arguments; `obj` on success, else nullptr (and `obj` released).
+PyObject* call_replaced_init(PyObject* obj, PyObject* const* args, size_t nargsf, PyObject* kwnames);
+
+template <typename V, Name... Fields>
+struct Constructor {
+    static_assert(sizeof...(Fields) == field_count<V>, "a constructor takes one parameter per field");
+    using Params = Parameters<V, "__new__", Arg<Fields, AsCoordOr<0>>...>;
+    // The class doc: "Region(x=0, y=0, width=0, height=0)\n--\n\n".
+    static constexpr FixedText doc = text_signature<Arg<Fields, AsCoordOr<0>>...>(ClassOf<V>::name, nullptr);
+
+    // Nothing is allocated before every argument has been converted.
+    static PyObject* construct(PyTypeObject* type, PyObject* const* slots) {
+        int32_t f[field_count<V>];
+        for (int i = 0; i < field_count<V>; ++i) {
+            if (!AsCoordOr<0>::from(slots[i], Params::signature.names[i], f[i])) return nullptr;
+        }
+        return make_instance_of(type, from_fields<V>(f));
+    }
+
+    static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+        PyObject* slots[kMaxParams];
+        if (!bind_tuple(Params::signature, args, kwargs, slots)) return nullptr;
+        return construct(type, slots);
+    }
+
+    static PyObject* vectorcall(PyObject* callable, PyObject* const* args, size_t nargsf,
+                                PyObject* kwnames) {
+        auto* type = reinterpret_cast<PyTypeObject*>(callable);
+        if (type->tp_new != tp_new) [[unlikely]]
+            return generic_type_call(callable, args, nargsf, kwnames);
+        PyObject* storage[kMaxParams];
+        PyObject* const* slots = args;
+        if (!bind_vector<field_count<V>>(Params::signature, slots, PyVectorcall_NARGS(nargsf),
+                                         kwnames, storage))
+            return nullptr;
+        PyObject* obj = construct(type, slots);
+        // Read after construction, as the type call reads it after tp_new: an argument's
+        // __index__ may have given the class an __init__ meanwhile.
+        if (obj != nullptr && type->tp_init != PyBaseObject_Type.tp_init) [[unlikely]]
+            return call_replaced_init(obj, args, nargsf, kwnames);
+        return obj;
+    }
+};
+
+}  // namespace ks
