@@ -22,7 +22,7 @@ import zipfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-NEWEST_GLIBC = (2, 28)
+NEWEST_GLIBC = (2, 17)  # the module needs only libc and libm, nothing newer than GLIBC_2.14
 # The legacy aliases of the manylinux tags, by the glibc they stand for.
 LEGACY_TAGS = {"manylinux1": (2, 5), "manylinux2010": (2, 12), "manylinux2014": (2, 17)}
 

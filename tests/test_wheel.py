@@ -48,11 +48,11 @@ def wheel(tmp_path_factory) -> Path:
     return Path(printed.strip().splitlines()[-1])
 
 
-def test_wheel_has_an_old_manylinux_tag_and_carries_its_runtime(wheel, tmp_path):
+def test_wheel_has_an_old_manylinux_tag_and_needs_no_cxx_runtime(wheel, tmp_path):
     platforms = wheel.stem.split("-")[-1].split(".")
     versions = [tuple(map(int, m.groups())) for p in platforms
                 if (m := re.fullmatch(r"manylinux_(\d+)_(\d+)_\w+", p))]
-    assert versions and max(versions) <= (2, 28), platforms
+    assert versions and max(versions) <= (2, 17), platforms
     with zipfile.ZipFile(wheel) as archive:
         names = archive.namelist()
         (module,) = [n for n in names if re.fullmatch(r"kestrum_speedups\.[^/]*\.so", n)]
