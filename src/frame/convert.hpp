@@ -124,28 +124,29 @@ bool unpack_general(PyObject* obj, int32_t* out, int n, Mode mode);
 // The shortcuts of pair and quad unpacking: a strict tuple, or an own instance with N fields
 // read directly (what iterating it would give, without the calls). Found::no leaves the
 // answer to the general path.
-template <int N>
-inline Found unpack_shortcut(PyObject* obj, int32_t (&out)[N]) {
+template <typename Likely, int N>
+KS_ALWAYS_INLINE inline Found unpack_shortcut(PyObject* obj, int32_t (&out)[N]) {
     static_assert(N == 2 || N == 4);
     if (PyTuple_Check(obj)) [[likely]] {
         if (strict_tuple<Mode::Quiet>(obj, out)) [[likely]] return Found::yes;
         return nothing_found();
     }
-    return read_fields(obj, out) == N ? Found::yes : Found::no;
+    return read_fields<N, Likely>(obj, out) == N ? Found::yes : Found::no;
 }
 
-// Pair and quad unpacking: a strict tuple first, then any iterable of exactly N ints.
-template <int N>
-inline bool unpack(PyObject* obj, int32_t (&out)[N]) {
-    Found shortcut = unpack_shortcut(obj, out);
+// Pair and quad unpacking: a strict tuple first, then any iterable of exactly N ints. `Likely`
+// is the value type of the instances expected most (see read_fields).
+template <typename Likely = void, int N>
+KS_ALWAYS_INLINE inline bool unpack(PyObject* obj, int32_t (&out)[N]) {
+    Found shortcut = unpack_shortcut<Likely>(obj, out);
     if (shortcut != Found::no) [[likely]] return shortcut == Found::yes;
     return unpack_general(obj, out, N, Mode::Report);
 }
 
 // Unpacking as an attempt: Found::no when `obj` does not unpack (its error dropped).
-template <int N>
+template <typename Likely = void, int N>
 inline Found try_unpack(PyObject* obj, int32_t (&out)[N]) {
-    Found shortcut = unpack_shortcut(obj, out);
+    Found shortcut = unpack_shortcut<Likely>(obj, out);
     if (shortcut != Found::no) [[likely]] return shortcut;
     if (unpack_general(obj, out, N, Mode::Quiet)) return Found::yes;
     return nothing_found();

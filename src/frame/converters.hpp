@@ -92,7 +92,7 @@ struct Unpacked {
     using type = V;
     KS_ALWAYS_INLINE static bool from(PyObject* arg, const char*, V& out) {
         int32_t f[field_count<V>];
-        if (!unpack(arg, f)) return false;
+        if (!unpack<V>(arg, f)) return false;
         out = from_fields<V>(f);
         return true;
     }

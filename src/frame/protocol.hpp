@@ -109,7 +109,7 @@ inline bool same_fields(const V& a, const int32_t* b) {
 template <typename V>
 PyObject* equal_as_pair(const V& self, PyObject* other) {
     int32_t pair[2];
-    switch (try_unpack(other, pair)) {
+    switch (try_unpack<V>(other, pair)) {
         case Found::yes:
             return bool_result(same_fields(self, pair));
         case Found::no:

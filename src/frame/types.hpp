@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+
+#include "frame/portable.hpp"
 
 namespace ks {
 
@@ -116,24 +119,36 @@ inline int stored_fields(PyObject* obj, int id, int32_t* out) {
     return count;
 }
 
+// Whether iterating an instance of class `id` yields exactly its stored fields: its
+// __getitem__ and __iter__ are still the module's own.
+inline bool iterates_as_fields(PyTypeObject* type, const ClassDef& def) {
+    return type->tp_iter == nullptr && type->tp_as_mapping->mp_subscript == def.subscript &&
+           type->tp_as_sequence->sq_item == def.sq_item;
+}
+
 // If iterating `obj` would yield exactly its stored fields -- it is an instance of one of the
 // four classes whose __getitem__ and __iter__ are still the module's own -- and it has at most
 // N of them, copies them into `out` and returns their count; otherwise -1. Readers of pairs and
 // quads then skip the sequence protocol; anything else is left to it, which gives the same
-// values or the same error.
-template <int N>
-inline int read_fields(PyObject* obj, int32_t (&out)[N]) {
+// values or the same error. `Likely`, the value type a reader expects most, is tested first.
+template <int N, typename Likely = void>
+KS_ALWAYS_INLINE inline int read_fields(PyObject* obj, int32_t (&out)[N]) {
     PyTypeObject* type = Py_TYPE(obj);
-    for (int id = 0; id < kClassCount; ++id) {
-        if (type != class_types[id]) continue;
-        const ClassDef& def = *class_defs[id];
-        if (def.field_count > N || type->tp_iter != nullptr ||
-            type->tp_as_mapping->mp_subscript != def.subscript ||
-            type->tp_as_sequence->sq_item != def.sq_item)
-            return -1;
-        return stored_fields(obj, id, out);
+    if constexpr (!std::is_void_v<Likely>) {
+        constexpr int id = ClassOf<Likely>::id;
+        constexpr int count = field_count<Likely>;
+        static_assert(count <= N);
+        if (type == class_types[id]) [[likely]] {
+            if (!iterates_as_fields(type, *class_defs[id])) return -1;
+            std::memcpy(out, reinterpret_cast<char*>(obj) + sizeof(PyObject), count * sizeof(int32_t));
+            return count;
+        }
     }
-    return -1;
+    int id = class_id_of(obj);
+    if (id < 0) return -1;
+    const ClassDef& def = *class_defs[id];
+    if (def.field_count > N || !iterates_as_fields(type, def)) return -1;
+    return stored_fields(obj, id, out);
 }
 
 }  // namespace ks

@@ -99,23 +99,23 @@ KS_COLD PyObject* not_a_region(PyObject* item) {
 // thread could otherwise replace (and free) an item while it is read. The offending item, if
 // any, is held until its error is made.
 PyObject* union_of_sequence(PyObject* sequence) {
-    Py_ssize_t count = 0;
     Ref offending;
     formula::Bounds bounds{};
+    Py_ssize_t count;
     KS_BEGIN_CRITICAL_SECTION(sequence);
     count = PySequence_Fast_GET_SIZE(sequence);
     PyObject* const* items = PySequence_Fast_ITEMS(sequence);
-    for (Py_ssize_t i = 0; i < count; ++i) {
-        if (!is_instance<Region>(items[i])) {
-            offending = Ref::borrow(items[i]);
-            break;
+    if (count > 0 && is_instance<Region>(items[0])) {
+        bounds = formula::Bounds::of(value_of<Region>(items[0]));
+        for (Py_ssize_t i = 1; i < count; ++i) {
+            if (!is_instance<Region>(items[i])) [[unlikely]] {
+                offending = Ref::borrow(items[i]);
+                break;
+            }
+            bounds.include(value_of<Region>(items[i]));
         }
-        const Region& r = value_of<Region>(items[i]);
-        if (i == 0) {
-            bounds = formula::Bounds::of(r);
-        } else {
-            bounds.include(r);
-        }
+    } else if (count > 0) {
+        offending = Ref::borrow(items[0]);
     }
     KS_END_CRITICAL_SECTION();
     if (offending) return not_a_region(offending.get());
