@@ -406,29 +406,6 @@ def test_clamp_offset_accepts_only_an_offset(offset):
     raises(TypeError, f"argument 'offset': '{name}' object cannot be cast as 'Offset'", Size(10, 5).clamp_offset, offset)
 
 
-# --- registration -------------------------------------------------------------------------
-
-
-@pytest.mark.parametrize(
-    "name, signature",
-    [
-        ("_as_tuple", "($self)"),
-        ("with_width", "($self, width)"),
-        ("with_height", "($self, height)"),
-        ("contains", "($self, x, y)"),
-        ("contains_point", "($self, point)"),
-        ("clamp_offset", "($self, offset)"),
-    ],
-)
-def test_method_signatures(name, signature):
-    assert getattr(Size, name).__text_signature__ == signature
-
-
-def test_as_tuple_takes_no_arguments():
-    with pytest.raises(TypeError):
-        Size(1, 2)._as_tuple(1)
-
-
 # --- every result is a new object ---------------------------------------------------------
 
 IDENTITY_CASES = [

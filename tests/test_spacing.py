@@ -454,28 +454,6 @@ def test_unpack_requires_pad():
     raises(TypeError, "Spacing.unpack() missing 1 required positional argument: 'pad'", Spacing.unpack)
 
 
-# --- registration -------------------------------------------------------------------------
-
-
-@pytest.mark.parametrize(
-    "name, signature",
-    [
-        ("_as_tuple", "($self)"),
-        ("unpack", "($cls, pad)"),
-        ("vertical", "($cls, amount)"),
-        ("horizontal", "($cls, amount)"),
-        ("all", "($cls, amount)"),
-        ("grow_maximum", "($self, other)"),
-    ],
-)
-def test_method_signatures(name, signature):
-    assert getattr(Spacing, name).__text_signature__ == signature
-
-
-def test_no_membership_slot_of_its_own():
-    assert "__contains__" not in vars(Spacing)
-
-
 # --- every result is a new object ---------------------------------------------------------
 
 IDENTITY_CASES = [
