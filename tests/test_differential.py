@@ -577,9 +577,9 @@ RECEIVERS = {
     "Region": [(2, 3, 5, 4), (-3, 7, 1, 1), (4, 4, 0, 0), (6, 2, -3, 2),
                (INT32_MAX - 2, INT32_MIN, 4, 3)],
     # Spacing takes no coordinates against itself: its receivers are the shapes its properties
-    # tell apart (all sides equal, opposite sides equal, one pair only).
+    # tell apart (all sides equal, opposite sides equal, one pair only, one side set).
     "Spacing": [(0, 0, 0, 0), (1, 1, 1, 1), (1, 2, 1, 3), (2, 1, 3, 1), (1, 2, 1, 2),
-                (INT32_MAX, INT32_MIN, -1, 0)],
+                (0, 0, 0, -1), (INT32_MAX, INT32_MIN, -1, 0)],
 }
 # The axis a coordinate parameter lies on; the others (a cut of either axis) take both axes'.
 AXIS = {"x": 0, "width": 0, "cut_x": 0, "x_axis": 0, "y": 1, "height": 1, "cut_y": 1, "y_axis": 1}

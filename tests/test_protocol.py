@@ -158,7 +158,8 @@ TRUTH = [
     (Region(3, 4, 46341, 46341), False),  # wraps to a negative value
     (Region(3, 4, 65537, 65537), True),  # wraps to 131073
     (Spacing(), False), (Spacing(1, 0, 0, 0), True), (Spacing(0, 0, 0, 1), True),
-    (Spacing(0, -1, 0, 0), True), (Spacing(0, 0, MIN, 0), True),
+    (Spacing(0, -1, 0, 0), True), (Spacing(0, 0, MIN, 0), True), (Spacing(-1, 0, 0, 0), True),
+    (Spacing(0, 0, 0, -1), True),
 ]
 
 
