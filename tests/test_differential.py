@@ -11,6 +11,10 @@ iterators, __index__ and __float__ calls, ...).
 A failure prints the expression; to see both outcomes again run
     PYTHONPATH=build/dev python tests/test_differential.py 'EXPRESSION'
 
+Random calls seldom meet the receiver's edges, where off-by-one faults live, so every member
+that takes coordinates, points or regions also runs on every combination of them drawn from the
+receiver's own edges (test_extension_behaves_like_the_twin_at_the_edges), in every run.
+
 The default search keeps the whole file to a few seconds. For a long search use
     pytest tests/test_differential.py --hypothesis-profile=long
 or set KS_DIFF_LONG=1 in the environment (profiles are registered in tests/conftest.py).
@@ -625,9 +629,10 @@ def edge_values(kind, name, axes):
         return [f"({px}, {py})" if kind == "pair" else f"Offset({px}, {py})" for px, py in points]
     if kind in ("region", "regions"):
         xs, ys = edges(*axes[0]), edges(*axes[1])
-        regions = [f"Region({x}, {y}, {wrap(right - x)}, {wrap(bottom - y)})"
-                   for x, right, y, bottom in itertools.product(xs, xs, ys, ys)]
-        return regions
+        # Every start with every end on both axes: shared edges, overhangs by one, and empty
+        # and negative extents among them.
+        return [f"Region({x}, {y}, {wrap(right - x)}, {wrap(bottom - y)})"
+                for x, right, y, bottom in itertools.product(xs, xs, ys, ys)]
     return None
 
 
@@ -658,8 +663,6 @@ class EdgeMember:
 
 
 EDGE_KINDS = {"coord", "pair", "offset", "region", "regions"}
-
-
 UNARY = [("repr", "repr({r})"), ("hash", "hash({r})"), ("bool", "bool({r})"),
          ("iter", "list({r})"), ("unary -", "-{r}")]
 
