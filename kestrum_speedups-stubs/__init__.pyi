@@ -57,7 +57,9 @@ class Offset:
     def clamp(self, width: _Int, height: _Int) -> Offset:
         """This point moved into the area from (0, 0) to (width - 1, height - 1)."""
     def __eq__(self, other: object, /) -> bool:
-        """Whether `other` unpacks to the same two ints; never raises."""
+        """Whether `other` unpacks to the same two ints. An Exception raised while unpacking
+        it (by its `__iter__`, `__next__` or `__index__`) means not equal; any other
+        BaseException, such as KeyboardInterrupt or SystemExit, propagates."""
     def __ne__(self, other: object, /) -> bool:
         """The negation of `==`."""
     def __hash__(self) -> int:
@@ -121,7 +123,9 @@ class Size:
         """`offset` (an Offset, not a tuple) moved into the area from (0, 0) to
         (width - 1, height - 1)."""
     def __eq__(self, other: object, /) -> bool:
-        """Whether `other` unpacks to the same two ints; never raises."""
+        """Whether `other` unpacks to the same two ints. An Exception raised while unpacking
+        it (by its `__iter__`, `__next__` or `__index__`) means not equal; any other
+        BaseException, such as KeyboardInterrupt or SystemExit, propagates."""
     def __ne__(self, other: object, /) -> bool:
         """The negation of `==`."""
     def __hash__(self) -> int:

@@ -28,6 +28,7 @@ import struct
 import sys
 import warnings
 
+import catalogue
 import hostile
 import test_differential as diff
 from member_calls import REGISTRATION, kind_of, parameters
@@ -244,23 +245,11 @@ def argument(r, kind):
     return GOOD[kind](r) if kind in GOOD and r.below(4) else value(r)
 
 
-# The kind of each parameter by its name, where the name alone does not tell the member's own.
-KINDS = {"factor": "float", "destination": "offset", "point": "pair", "offset": "pair",
-         "size": "pair", "margin": "quad", "other": "region", "region": "region",
-         "window_region": "region", "container": "region", "regions": "regions", "pad": "pad",
-         "top": "bool", "constrain_x": "text", "constrain_y": "text"}
-MEMBER_KINDS = {
-    "Offset.get_distance_to": {"other": "offset"},
-    "Size.clamp_offset": {"offset": "offset"},
-    "Spacing.grow_maximum": {"other": "spacing"},
-    "Region.translate_inside": {"x_axis": "bool", "y_axis": "bool"},
-    "Region.inflect": {"margin": "spacing?"},
-    "Region.constrain": {"margin": "spacing"},
-}
-
-
 def kind_of_parameter(member, name):
-    return MEMBER_KINDS.get(member, {}).get(name) or KINDS.get(name, "coord")
+    """The kind tests/catalogue.py gives the parameter; a name the member does not have (an
+    unknown keyword, a surplus argument) gets a coordinate."""
+    param = catalogue.member(member).param(name)
+    return param.kind if param else "coord"
 
 
 # --- calls -------------------------------------------------------------------------------------

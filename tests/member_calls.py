@@ -1,16 +1,15 @@
-"""Every member of the four classes, and a table of calls that drive each one down its success
-path and its error paths. Shared by the reference-count, thread and fuzz tests.
+"""The members of the four classes (from tests/catalogue.py), and a table of calls that drive
+each one down its success path and its error paths. Shared by the reference-count, thread and
+fuzz tests.
 
 A call is a Python expression evaluated in a fresh `namespace()`; the names it uses are the
 objects handed to the member, so a test can watch them.
 """
 
-import inspect
 import itertools
 from dataclasses import dataclass
 
-import pytest
-
+import catalogue
 import kestrum_speedups as ks
 from hostile import (
     NUMPY_NO_BOOL,
@@ -29,7 +28,7 @@ from hostile import (
     unprintable_type_error,
 )
 
-CLASSES = {name: getattr(ks, name) for name in ("Offset", "Size", "Region", "Spacing")}
+CLASSES = {name: getattr(ks, name) for name in catalogue.CLASS_NAMES}
 
 
 @dataclass(frozen=True)
@@ -37,50 +36,21 @@ class Members:
     properties: tuple = ()
     methods: tuple = ()
     class_methods: tuple = ()
-    slots: tuple = ()  # by the dunder each protocol slot installs; "__eq__" is tp_richcompare
+    slots: tuple = ()  # the constructor, then by the dunder each protocol slot installs
+
+
+def _names(cls, *kinds):
+    return tuple(m.name for m in catalogue.members(cls, *kinds))
 
 
 REGISTRATION = {
-    "Offset": Members(
-        properties=("x", "y", "is_origin", "clamped", "transpose"),
-        methods=("blend", "get_distance_to", "clamp"),
-        slots=("__new__", "__repr__", "__bool__", "__getitem__", "__hash__", "__len__",
-               "__neg__", "__add__", "__sub__", "__mul__", "__eq__"),
-    ),
-    "Size": Members(
-        properties=("width", "height", "region", "area", "line_range"),
-        methods=("_as_tuple", "with_width", "with_height", "contains", "contains_point",
-                 "clamp_offset"),
-        slots=("__new__", "__repr__", "__getitem__", "__hash__", "__len__", "__bool__",
-               "__contains__", "__add__", "__sub__", "__eq__"),
-    ),
-    "Region": Members(
-        properties=("x", "y", "width", "height", "column_span", "line_span", "right", "bottom",
-                    "area", "offset", "center", "bottom_left", "top_right", "bottom_right",
-                    "bottom_right_inclusive", "size", "corners", "column_range", "line_range",
-                    "reset_offset"),
-        methods=("get_spacing_between", "at_offset", "crop_size", "_crop_size", "expand",
-                 "overlaps", "contains", "contains_point", "contains_region", "translate",
-                 "clip", "grow", "_grow", "shrink", "_shrink", "intersection", "union", "split",
-                 "split_horizontal", "split_vertical", "translate_inside", "inflect",
-                 "constrain"),
-        class_methods=("from_union", "from_corners", "from_offset", "get_scroll_to_visible"),
-        slots=("__new__", "__hash__", "__repr__", "__getitem__", "__len__", "__bool__",
-               "__contains__", "__add__", "__sub__", "__eq__"),
-    ),
-    "Spacing": Members(
-        properties=("top", "right", "bottom", "left", "width", "height", "max_width",
-                    "max_height", "top_left", "bottom_right", "totals", "css"),
-        methods=("_as_tuple", "grow_maximum"),
-        class_methods=("unpack", "vertical", "horizontal", "all"),
-        slots=("__new__", "__repr__", "__getitem__", "__len__", "__hash__", "__bool__",
-               "__add__", "__sub__", "__eq__"),
-    ),
+    cls: Members(properties=_names(cls, "property"), methods=_names(cls, "method"),
+                 class_methods=_names(cls, "class_method"),
+                 slots=_names(cls, "constructor", "slot"))
+    for cls in catalogue.CLASS_NAMES
 }
 
-FIELDS = {"Offset": ("x", "y"), "Size": ("width", "height"),
-          "Region": ("x", "y", "width", "height"),
-          "Spacing": ("top", "right", "bottom", "left")}
+FIELDS = catalogue.FIELDS
 
 RECEIVER_NAME = {"Offset": "o", "Size": "s", "Region": "r", "Spacing": "sp"}
 
@@ -92,13 +62,12 @@ def all_members():
             yield f"{cls}.{name}"
 
 
+KIND_GROUP = {"property": "properties", "method": "methods", "class_method": "class_methods",
+              "constructor": "slots", "slot": "slots"}
+
+
 def kind_of(member):
-    cls, name = member.split(".")
-    m = REGISTRATION[cls]
-    for kind in ("properties", "methods", "class_methods", "slots"):
-        if name in getattr(m, kind):
-            return kind
-    raise KeyError(member)
+    return KIND_GROUP[catalogue.member(member).kind]
 
 
 def is_present(member):
@@ -106,21 +75,10 @@ def is_present(member):
     return CLASSES[cls].__dict__.get(name) is not None
 
 
-def require(member):
-    if not is_present(member):
-        pytest.skip(f"{member} is not implemented yet")
-
-
 def parameters(member):
-    """(positional names, required count, keyword-only names) from the member's text signature."""
-    cls, name = member.split(".")
-    target = CLASSES[cls] if name == "__new__" else getattr(CLASSES[cls], name)
-    params = list(inspect.signature(target).parameters.values())
-    params = [p for p in params if p.kind is not p.POSITIONAL_ONLY]  # $self / $cls
-    positional = [p.name for p in params if p.kind is p.POSITIONAL_OR_KEYWORD]
-    required = sum(1 for p in params if p.kind is p.POSITIONAL_OR_KEYWORD and p.default is p.empty)
-    keyword_only = [p.name for p in params if p.kind is p.KEYWORD_ONLY]
-    return positional, required, keyword_only
+    """(positional names, required count, keyword-only names) of the member."""
+    m = catalogue.member(member)
+    return m.positional, m.required, m.keyword_only
 
 
 def namespace():

@@ -53,11 +53,9 @@ def monkeypatch_module():
         yield patch
 
 
-def skip_unless_module_has(needs: tuple[str, ...] | list[str]) -> None:
+def assert_module_has(needs: tuple[str, ...] | list[str]) -> None:
     op = operations.Op("probe", "probe", "", tuple(needs))
-    absent = operations.missing_members(op, kestrum_speedups)
-    if absent:
-        pytest.skip("not in the module yet: " + ", ".join(absent))
+    assert operations.missing_members(op, kestrum_speedups) == [], "members the statement needs"
 
 
 def result(stmt: str, ns: dict) -> object:
@@ -66,7 +64,7 @@ def result(stmt: str, ns: dict) -> object:
 
 @pytest.mark.parametrize("op", operations.OPS, ids=lambda op: op.name)
 def test_benchmarked_statement_gives_the_same_result_everywhere(op, namespaces):
-    skip_unless_module_has(op.needs)
+    assert_module_has(op.needs)
     expected = result(op.stmt, namespaces[operations.FLOOR])
     for impl in (operations.OURS, operations.NAMEDTUPLE):
         if impl in op.same_result:
@@ -125,7 +123,7 @@ EDGE_CASES = [
 
 @pytest.mark.parametrize("stmt, needs", EDGE_CASES, ids=[case[0] for case in EDGE_CASES])
 def test_floor_agrees_with_the_module_on_edge_values(stmt, needs, namespaces):
-    skip_unless_module_has(needs)
+    assert_module_has(needs)
     assert result(stmt, namespaces[operations.OURS]) == result(stmt, namespaces[operations.FLOOR])
 
 

@@ -11,16 +11,19 @@ iterators, __index__ and __float__ calls, ...).
 A failure prints the expression; to see both outcomes again run
     PYTHONPATH=build/dev python tests/test_differential.py 'EXPRESSION'
 
+Random calls seldom meet the receiver's edges, where off-by-one faults live, so every member
+that takes coordinates, points or regions also runs on every combination of them drawn from the
+receiver's own edges (test_extension_behaves_like_the_twin_at_the_edges), in every run.
+
 The default search keeps the whole file to a few seconds. For a long search use
     pytest tests/test_differential.py --hypothesis-profile=long
 or set KS_DIFF_LONG=1 in the environment (profiles are registered in tests/conftest.py).
-A member that the extension does not have yet is skipped, and the skip names it.
+The members come from tests/catalogue.py, which tests/test_catalogue.py holds against the module.
 """
 
+import itertools
 import math
-import os
 import shlex
-import subprocess
 import sys
 from dataclasses import dataclass, field
 
@@ -28,6 +31,7 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
+import catalogue
 import kestrum_speedups as ext
 import twin
 
@@ -36,13 +40,8 @@ try:
 except ImportError:  # the numpy branch of the bool conversion is then covered by fakes only
     numpy = None
 
-CLASS_NAMES = ("Offset", "Size", "Region", "Spacing")
-FIELDS = {
-    "Offset": ("x", "y"),
-    "Size": ("width", "height"),
-    "Region": ("x", "y", "width", "height"),
-    "Spacing": ("top", "right", "bottom", "left"),
-}
+CLASS_NAMES = catalogue.CLASS_NAMES
+FIELDS = catalogue.FIELDS
 INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
 
 # --- argument helpers: they log what the code under test does with them ------------------------
@@ -299,8 +298,6 @@ TEXTS = ["none", "inflect", "Inflect", "INFLECT", "", "x", "confine", "12", "\ud
 # Leaves are drawn as ready source text: fewer nested draws keep examples cheap.
 # Coordinates: mostly the few cells of a plausible layout, where the geometry's cases (touching,
 # overlapping, flipping, confining) meet, and otherwise values at and around the wrap-around.
-coord_values = st.one_of(st.integers(-4, 24), st.sampled_from(EDGE_COORDS),
-                         st.integers(INT32_MIN, INT32_MAX))
 small_coords = st.integers(-4, 24).map(str)
 coords = st.one_of(small_coords, small_coords, st.sampled_from([str(v) for v in EDGE_COORDS]),
                    st.integers(INT32_MIN, INT32_MAX).map(str))
@@ -455,14 +452,13 @@ def call_of(params=(), required=None, keyword_only=()):
     return CallShapes(params, required, list(keyword_only)).strategy
 
 
-# --- the members -------------------------------------------------------------------------------
+# --- the members (from tests/catalogue.py) -----------------------------------------------------
 
 
 @dataclass
 class Member:
     cls: str
     label: str
-    requires: str | None  # the attribute the extension class needs for this member
     template: str  # {r}: a receiver, {a}: an argument, {call}: an argument list, {op}, {C}
     args: st.SearchStrategy = st.just("")
     call: st.SearchStrategy = st.just("")
@@ -471,16 +467,10 @@ class Member:
 
     def __post_init__(self):
         parts = st.tuples(INSTANCE[self.cls], self.args, self.call, st.sampled_from(self.ops))
-        one = parts.filter(self.runnable).map(self.render)
+        one = parts.map(self.render)
         # Members with arguments get a few cases per example: examples are the costly part.
         takes_arguments = "{a}" in self.template or "{call}" in self.template
         self.cases = st.lists(one, min_size=1, max_size=4 if takes_arguments else 1)
-
-    def runnable(self, parts):
-        """An operand of another class takes part in the operation (reflected operators,
-        comparisons): wait until the extension has that class's protocol in full."""
-        return not ("{a}" in self.template and "{r}" in self.template
-                    and any(name + "(" in parts[1] for name in incomplete_protocols()))
 
     def render(self, parts):
         r, a, call, op = parts
@@ -490,189 +480,83 @@ class Member:
         return f"{self.cls}:{self.label}"
 
 
-def constructor(cls):
-    params = [(f, "coord") for f in FIELDS[cls]]
-    return Member(cls, "__new__", "__new__", "{C}({call})", call=call_of(params, 0))
+def call_of_member(m):
+    kinds = [(p.name, p.kind) for p in m.params]
+    return call_of([k for k, p in zip(kinds, m.params) if not p.keyword_only], m.required,
+                   [k for k, p in zip(kinds, m.params) if p.keyword_only])
 
 
-def method(cls, name, *params, required=None, keyword_only=()):
-    return Member(cls, name, name, "{r}." + name + "({call})",
-                  call=call_of(params, required, keyword_only))
+def named_member(m):
+    """A catalogued constructor, property, method or class method."""
+    if m.kind == "property":
+        return Member(m.cls, m.name, "{r}." + m.name)
+    if m.kind == "constructor":
+        return Member(m.cls, m.name, "{C}({call})", call=call_of_member(m))
+    if not m.params:
+        # Mostly called correctly; the rest shows how surplus arguments are refused.
+        call = st.one_of(st.just(""), st.just(""), call_of([("extra", "any")], 0))
+    else:
+        call = call_of_member(m)
+    on = "{C}" if m.kind == "class_method" else "{r}"
+    return Member(m.cls, m.name, on + "." + m.name + "({call})", call=call)
 
 
-def class_method(cls, name, *params, keyword_only=()):
-    return Member(cls, name, name, "{C}." + name + "({call})",
-                  call=call_of(params, None, keyword_only))
-
-
-def no_args(cls, name):
-    # Mostly called correctly; the rest shows how surplus arguments are refused.
-    return Member(cls, name, name, "{r}." + name + "({call})",
-                  call=st.one_of(st.just(""), st.just(""), call_of([("extra", "any")], 0)))
-
-
-def prop(cls, name):
-    return Member(cls, name, name, "{r}." + name)
-
-
-# Protocol operations: label, template, the dunder the extension needs, the argument kind.
+# Protocol operations: label, template, the argument kind. Every class gets every one of them:
+# an operation whose slot a class leaves empty must be refused alike.
 PROTOCOL = [
-    ("repr", "repr({r})", "__repr__", None),
-    ("str", "str({r})", "__repr__", None),
-    ("hash", "hash({r})", "__hash__", None),
-    ("==", "{r} == {a}", "__eq__", "operand"),
-    ("!=", "{r} != {a}", "__eq__", "operand"),
-    ("ordering", "{r} {op} {a}", "__eq__", "operand"),
-    ("bool", "bool({r})", "__bool__", None),
-    ("len", "len({r})", "__len__", None),
-    ("reversed", "list(reversed({r}))", "__len__", None),
-    ("[]", "{r}[{a}]", "__getitem__", "index"),
-    ("iter", "list({r})", "__getitem__", None),
-    ("star-unpack", "[*{r}, *{r}]", "__getitem__", None),
-    ("in", "{a} in {r}", "__contains__", "operand"),
-    ("+", "{r} + {a}", "__add__", "operand"),
-    ("-", "{r} - {a}", "__sub__", "operand"),
-    ("*", "{r} * {a}", "__mul__", "factor"),
-    ("unary -", "-{r}", "__neg__", None),
-    ("reflected +", "{a} + {r}", "__add__", "operand"),
-    ("reflected -", "{a} - {r}", "__sub__", "operand"),
-    ("reflected *", "{a} * {r}", "__mul__", "factor"),
-    ("reflected ==", "{a} == {r}", "__eq__", "operand"),
-    ("reflected !=", "{a} != {r}", "__eq__", "operand"),
+    ("repr", "repr({r})", None),
+    ("str", "str({r})", None),
+    ("hash", "hash({r})", None),
+    ("==", "{r} == {a}", "operand"),
+    ("!=", "{r} != {a}", "operand"),
+    ("ordering", "{r} {op} {a}", "operand"),
+    ("bool", "bool({r})", None),
+    ("len", "len({r})", None),
+    ("reversed", "list(reversed({r}))", None),
+    ("[]", "{r}[{a}]", "index"),
+    ("iter", "list({r})", None),
+    ("star-unpack", "[*{r}, *{r}]", None),
+    ("in", "{a} in {r}", "operand"),
+    ("+", "{r} + {a}", "operand"),
+    ("-", "{r} - {a}", "operand"),
+    ("*", "{r} * {a}", "factor"),
+    ("unary -", "-{r}", None),
+    ("reflected +", "{a} + {r}", "operand"),
+    ("reflected -", "{a} - {r}", "operand"),
+    ("reflected *", "{a} * {r}", "factor"),
+    ("reflected ==", "{a} == {r}", "operand"),
+    ("reflected !=", "{a} != {r}", "operand"),
 ]
-
-# The protocol slots each class fills; the other operations must be refused alike.
-SLOTS = {
-    "Offset": {"__repr__", "__hash__", "__eq__", "__bool__", "__len__", "__getitem__", "__add__",
-               "__sub__", "__mul__", "__neg__"},
-    "Size": {"__repr__", "__hash__", "__eq__", "__bool__", "__len__", "__getitem__",
-             "__contains__", "__add__", "__sub__"},
-    "Region": {"__repr__", "__hash__", "__eq__", "__bool__", "__len__", "__getitem__",
-               "__contains__", "__add__", "__sub__"},
-    "Spacing": {"__repr__", "__hash__", "__eq__", "__bool__", "__len__", "__getitem__",
-                "__add__", "__sub__"},
-}
 
 
 def protocol(cls):
     members = []
-    for label, template, dunder, kind in PROTOCOL:
-        if dunder == "__contains__" and dunder not in SLOTS[cls]:
-            dunder = "__getitem__"  # `in` falls back to iteration
-        needed = dunder if dunder in SLOTS[cls] else None
+    for label, template, kind in PROTOCOL:
         args = ARGUMENT[kind] if kind else st.just("")
         ops = ("<", "<=", ">", ">=") if label == "ordering" else ("",)
-        members.append(Member(cls, label, needed, template, args=args, ops=ops))
+        members.append(Member(cls, label, template, args=args, ops=ops))
     return members
-
-
-PROPERTIES = {
-    "Offset": ("is_origin", "clamped", "transpose"),
-    "Size": ("region", "area", "line_range"),
-    "Region": ("column_span", "line_span", "right", "bottom", "area", "offset", "center",
-               "bottom_left", "top_right", "bottom_right", "bottom_right_inclusive", "size",
-               "corners", "column_range", "line_range", "reset_offset"),
-    "Spacing": ("width", "height", "max_width", "max_height", "top_left", "bottom_right",
-                "totals", "css"),
-}
-
-
-def properties(cls):
-    return [prop(cls, name) for name in FIELDS[cls] + PROPERTIES[cls]]
 
 
 def attributes(cls):
     """Assigning or deleting any attribute of an instance is refused."""
-    names = st.sampled_from([repr(n) for n in FIELDS[cls] + PROPERTIES[cls] + ("extra",)])
-    return [Member(cls, "setattr", None, "setattr({r}, {a}, 0)", args=names),
-            Member(cls, "delattr", None, "delattr({r}, {a})", args=names)]
+    names = st.sampled_from([repr(n) for n in catalogue.properties(cls) + ("extra",)])
+    return [Member(cls, "setattr", "setattr({r}, {a}, 0)", args=names),
+            Member(cls, "delattr", "delattr({r}, {a})", args=names)]
 
-
-C, F, B, T = "coord", "float", "bool", "text"
 
 MEMBERS = [
-    constructor("Offset"),
-    *properties("Offset"),
-    method("Offset", "blend", ("destination", "offset"), ("factor", F)),
-    method("Offset", "get_distance_to", ("other", "offset")),
-    method("Offset", "clamp", ("width", C), ("height", C)),
-    *protocol("Offset"),
-    *attributes("Offset"),
-
-    constructor("Size"),
-    *properties("Size"),
-    no_args("Size", "_as_tuple"),
-    method("Size", "with_width", ("width", C)),
-    method("Size", "with_height", ("height", C)),
-    method("Size", "contains", ("x", C), ("y", C)),
-    method("Size", "contains_point", ("point", "pair")),
-    method("Size", "clamp_offset", ("offset", "offset")),
-    *protocol("Size"),
-    *attributes("Size"),
-
-    constructor("Region"),
-    *properties("Region"),
-    class_method("Region", "from_union", ("regions", "regions")),
-    class_method("Region", "from_corners", ("x1", C), ("y1", C), ("x2", C), ("y2", C)),
-    class_method("Region", "from_offset", ("offset", "pair"), ("size", "pair")),
-    class_method("Region", "get_scroll_to_visible", ("window_region", "region"),
-                 ("region", "region"), keyword_only=[("top", B)]),
-    method("Region", "get_spacing_between", ("region", "region")),
-    method("Region", "at_offset", ("offset", "pair")),
-    method("Region", "crop_size", ("size", "pair")),
-    method("Region", "_crop_size", ("size", "pair")),
-    method("Region", "expand", ("size", "pair")),
-    method("Region", "overlaps", ("other", "region")),
-    method("Region", "contains", ("x", C), ("y", C)),
-    method("Region", "contains_point", ("point", "pair")),
-    method("Region", "contains_region", ("other", "region")),
-    method("Region", "translate", ("offset", "pair")),
-    method("Region", "clip", ("width", C), ("height", C)),
-    method("Region", "grow", ("margin", "quad")),
-    method("Region", "_grow", ("margin", "quad")),
-    method("Region", "shrink", ("margin", "quad")),
-    method("Region", "_shrink", ("margin", "quad")),
-    method("Region", "intersection", ("region", "region")),
-    method("Region", "union", ("region", "region")),
-    method("Region", "split", ("cut_x", C), ("cut_y", C)),
-    method("Region", "split_horizontal", ("cut", C)),
-    method("Region", "split_vertical", ("cut", C)),
-    method("Region", "translate_inside", ("container", "region"), ("x_axis", B), ("y_axis", B),
-           required=1),
-    method("Region", "inflect", ("x_axis", C), ("y_axis", C), ("margin", "spacing?"), required=0),
-    method("Region", "constrain", ("constrain_x", T), ("constrain_y", T), ("margin", "spacing"),
-           ("container", "region")),
-    *protocol("Region"),
-    *attributes("Region"),
-
-    constructor("Spacing"),
-    *properties("Spacing"),
-    no_args("Spacing", "_as_tuple"),
-    class_method("Spacing", "unpack", ("pad", "pad")),
-    class_method("Spacing", "vertical", ("amount", C)),
-    class_method("Spacing", "horizontal", ("amount", C)),
-    class_method("Spacing", "all", ("amount", C)),
-    method("Spacing", "grow_maximum", ("other", "spacing")),
-    *protocol("Spacing"),
-    *attributes("Spacing"),
+    member
+    for cls in CLASS_NAMES
+    for member in [*(named_member(m) for m in catalogue.members(cls, "constructor", "property",
+                                                                 "method", "class_method")),
+                   *protocol(cls), *attributes(cls)]
 ]
 
 
-def incomplete_protocols():
-    return [cls for cls in CLASS_NAMES
-            if any(vars(getattr(ext, cls)).get(d) is None for d in SLOTS[cls])]
-
-
-def skip_unless_on_extension(member):
-    if member.requires is None:
-        return
-    cls = getattr(ext, member.cls)
-    if vars(cls).get(member.requires) is None:
-        pytest.skip(f"{member.cls}.{member.requires} is not on the extension yet")
-
-
 # An ordinary run gives each member a quick look, which keeps the file to a few seconds; the
-# long profile gives each member its own full count.
+# long profile gives each member its own full count. The edges, where a quick look is least
+# likely to land, are covered in full by the test after this one.
 QUICK = settings(max_examples=4) if settings.get_current_profile_name() != "long" else settings()
 
 
@@ -680,68 +564,144 @@ QUICK = settings(max_examples=4) if settings.get_current_profile_name() != "long
 @QUICK
 @given(data=st.data())
 def test_extension_behaves_like_the_twin(member, data):
-    skip_unless_on_extension(member)
     for source in data.draw(member.cases, label="cases"):
         assert_same(source)
 
 
-# The slot wrappers CPython derives from one slot, by the name the table above uses for it.
-SLOT_OF = {"__ne__": "__eq__", "__lt__": "__eq__", "__le__": "__eq__", "__gt__": "__eq__",
-           "__ge__": "__eq__", "__radd__": "__add__", "__rsub__": "__sub__", "__rmul__": "__mul__"}
+# --- every argument at the receiver's edges ------------------------------------------------------
+
+# Off-by-one faults live where a coordinate meets an edge: a point on a region's first or last
+# cell or one step outside, a region sharing an edge or overhanging by one. Random coordinates
+# seldom land there, so each member that takes coordinates, points or regions is also run on
+# every combination of them drawn from the receiver's own edges, for receivers of each shape:
+# plain, a single cell, empty, a negative extent, and wrapping around the 32-bit limits.
+RECEIVERS = {
+    "Offset": [(3, -2), (0, 0), (INT32_MAX, INT32_MIN)],
+    "Size": [(5, 4), (1, 1), (0, 0), (-3, 2), (INT32_MAX, INT32_MIN)],
+    "Region": [(2, 3, 5, 4), (-3, 7, 1, 1), (4, 4, 0, 0), (6, 2, -3, 2),
+               (INT32_MAX - 2, INT32_MIN, 4, 3)],
+    # Spacing takes no coordinates against itself: its receivers are the shapes its properties
+    # tell apart (all sides equal, opposite sides equal, one pair only, one side set).
+    "Spacing": [(0, 0, 0, 0), (1, 1, 1, 1), (1, 2, 1, 3), (2, 1, 3, 1), (1, 2, 1, 2),
+                (0, 0, 0, -1), (INT32_MAX, INT32_MIN, -1, 0)],
+}
+# The axis a coordinate parameter lies on; the others (a cut of either axis) take both axes'.
+AXIS = {"x": 0, "width": 0, "cut_x": 0, "x_axis": 0, "y": 1, "height": 1, "cut_y": 1, "y_axis": 1}
+# One plain value for the parameters whose kinds have no edges.
+PLAIN = {"float": "0.5", "bool": "True", "text": "'inflect'", "spacing": "Spacing(1, 2, 0, 1)",
+         "spacing?": "Spacing(0, 1, 2, 0)", "quad": "(1, 0, 2, 1)", "pad": "1"}
 
 
-@pytest.mark.parametrize("cls", CLASS_NAMES)
-def test_every_member_of_the_extension_is_compared(cls):
-    names = {name for name in vars(getattr(ext, cls)) if name not in ("__doc__", "__module__")}
-    methods = {name for name in names if not name.startswith("__")} | {"__new__"}
-    slots = {SLOT_OF.get(name, name) for name in names - methods}
-    assert methods <= {m.label for m in MEMBERS if m.cls == cls}
-    assert slots <= SLOTS[cls]
+def wrap(v):
+    return (v + 2**31) % 2**32 - 2**31
 
 
-# --- the hash against CPython's own SipHash-1-3 -------------------------------------------------
-
-# With PYTHONHASHSEED=0 CPython hashes bytes with SipHash-1-3 under the all-zero key, the same
-# function the classes use over their fields as 4-byte little-endian integers.
-BYTES_HASHER = """
-import struct, sys
-print(sys.hash_info.algorithm, flush=True)
-for line in sys.stdin:
-    records = [[int(f) for f in record.split()] for record in line.split(",")]
-    print(" ".join(str(hash(struct.pack("<%di" % len(r), *r))) for r in records), flush=True)
-"""
+def spans(cls, fields):
+    """The receiver's (start, length) on each axis: a size starts at 0, an offset is one cell."""
+    if cls == "Region":
+        return [(fields[0], fields[2]), (fields[1], fields[3])]
+    if cls == "Size":
+        return [(0, fields[0]), (0, fields[1])]
+    if cls == "Offset":
+        return [(fields[0], 1), (fields[1], 1)]
+    return []
 
 
-@pytest.fixture(scope="module")
-def bytes_hash():
-    env = dict(os.environ, PYTHONHASHSEED="0")
-    process = subprocess.Popen([sys.executable, "-c", BYTES_HASHER], env=env, text=True,
-                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    algorithm = process.stdout.readline().strip()
-    if algorithm != "siphash13":
-        process.kill()
-        pytest.skip(f"this CPython hashes bytes with {algorithm}, not siphash13")
-
-    def hashes_of(records):
-        process.stdin.write(",".join(" ".join(map(str, r)) for r in records) + "\n")
-        process.stdin.flush()
-        return [int(h) for h in process.stdout.readline().split()]
-
-    yield hashes_of
-    process.stdin.close()
-    process.wait()
+def edges(start, length):
+    """A span's first and last cells and the cells just outside them."""
+    end = start + length
+    return sorted({wrap(v) for v in (start - 1, start, end - 1, end)})
 
 
-@pytest.mark.parametrize("cls", CLASS_NAMES)
-@QUICK
-@given(data=st.data())
-def test_hash_is_siphash13_of_the_fields(bytes_hash, cls, data):
-    records = data.draw(st.lists(exactly(len(FIELDS[cls]), coord_values), min_size=1,
-                                 max_size=40), label="records")
-    expected = bytes_hash(records)
-    for fields, want in zip(records, expected):
-        assert twin.value_hash(fields) == want, f"twin: hash({cls}{fields})"
-        assert hash(getattr(ext, cls)(*fields)) == want, f"extension: hash({cls}{fields})"
+def coordinates(start, length):
+    """The edges, and the extents a size or a cut is measured against."""
+    extents = (0, 1, -1, length - 1, length, length + 1, -length)
+    return sorted(set(edges(start, length)) | {wrap(v) for v in extents})
+
+
+def edge_values(kind, name, axes):
+    """Source texts for one parameter of the given kind, or None for a kind without edges."""
+    if kind == "coord":
+        spans_ = [axes[AXIS[name]]] if name in AXIS else axes
+        return [str(v) for v in sorted({v for span in spans_ for v in coordinates(*span)})]
+    if kind in ("pair", "offset"):
+        points = itertools.product(coordinates(*axes[0]), coordinates(*axes[1]))
+        return [f"({px}, {py})" if kind == "pair" else f"Offset({px}, {py})" for px, py in points]
+    if kind in ("region", "regions"):
+        xs, ys = edges(*axes[0]), edges(*axes[1])
+        # Every start with every end on both axes: shared edges, overhangs by one, and empty
+        # and negative extents among them.
+        return [f"Region({x}, {y}, {wrap(right - x)}, {wrap(bottom - y)})"
+                for x, right, y, bottom in itertools.product(xs, xs, ys, ys)]
+    return None
+
+
+@dataclass
+class EdgeMember:
+    cls: str
+    label: str
+    template: str  # {r}: the receiver, {call}: the argument list
+    params: list  # (name, kind) by position
+
+    def sources(self):
+        for fields in RECEIVERS[self.cls]:
+            receiver = f"{self.cls}({', '.join(map(str, fields))})"
+            axes = spans(self.cls, fields)
+            choices = []
+            for name, kind in self.params:
+                if kind == "receiver":
+                    choices.append([receiver])
+                elif kind == "regions":
+                    choices.append([f"[{receiver}, {v}]" for v in edge_values(kind, name, axes)])
+                else:
+                    choices.append(edge_values(kind, name, axes) or [PLAIN[kind]])
+            for args in itertools.product(*choices):
+                yield self.template.format(r=receiver, call=", ".join(args))
+
+    def __str__(self):
+        return f"{self.cls}:{self.label}"
+
+
+EDGE_KINDS = {"coord", "pair", "offset", "region", "regions"}
+UNARY = [("repr", "repr({r})"), ("hash", "hash({r})"), ("bool", "bool({r})"),
+         ("iter", "list({r})"), ("unary -", "-{r}")]
+
+
+def edge_members():
+    for cls in RECEIVERS:
+        # Each receiver shape through the members that take nothing but the receiver.
+        for name in catalogue.properties(cls):
+            yield EdgeMember(cls, name, "{r}." + name, [])
+        for label, template in UNARY:
+            yield EdgeMember(cls, label, template, [])
+        for m in catalogue.members(cls, "method", "class_method"):
+            params = [(p.name, p.kind) for p in m.params if not p.keyword_only]
+            if not EDGE_KINDS & {kind for _, kind in params}:
+                continue
+            if m.kind == "class_method":
+                # Without a receiver of its own, a class method gets one as its first region.
+                first = next((i for i, (_, k) in enumerate(params) if k == "region"), None)
+                if first is None and params[0][1] != "regions":
+                    continue
+                if first is not None:
+                    params[first] = (params[first][0], "receiver")
+                template = f"{cls}.{m.name}({{call}})"
+            else:
+                template = f"{{r}}.{m.name}({{call}})"
+            yield EdgeMember(cls, m.name, template, params)
+        if "__contains__" in catalogue.SLOTS[cls]:
+            kinds = ["pair", "region"] if cls == "Region" else ["pair"]
+            for kind in kinds:
+                yield EdgeMember(cls, f"in ({kind})", "{call} in {r}", [("item", kind)])
+
+
+EDGE_MEMBERS = list(edge_members())
+
+
+@pytest.mark.parametrize("member", EDGE_MEMBERS, ids=str)
+def test_extension_behaves_like_the_twin_at_the_edges(member):
+    for source in member.sources():
+        assert_same(source)
 
 
 # --- plain cases for the differences found so far ------------------------------------------------

@@ -14,16 +14,13 @@ import weakref
 
 import pytest
 
+import catalogue
 import hostile as h
 import kestrum_speedups
 from kestrum_speedups import Offset, Region, Size, Spacing
 
-CLASSES = [
-    (Offset, "(x=0, y=0)", ("x", "y")),
-    (Size, "(width=0, height=0)", ("width", "height")),
-    (Region, "(x=0, y=0, width=0, height=0)", ("x", "y", "width", "height")),
-    (Spacing, "(top=0, right=0, bottom=0, left=0)", ("top", "right", "bottom", "left")),
-]
+CLASSES = [(getattr(kestrum_speedups, name), catalogue.member(f"{name}.__new__").text_signature,
+            catalogue.FIELDS[name]) for name in catalogue.CLASS_NAMES]
 
 
 def run_python(code):

@@ -25,7 +25,7 @@ from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 import hostile as h
-from member_calls import CLASSES, FIELDS, all_members, kind_of, namespace, parameters, require
+from member_calls import CLASSES, FIELDS, all_members, kind_of, namespace, parameters
 
 LONG_RUN = "KS_FUZZ_EXAMPLES" in os.environ
 EXAMPLES = int(os.environ.get("KS_FUZZ_EXAMPLES", "10"))
@@ -213,7 +213,6 @@ def members_of_this_shard():
 @fuzz_settings
 @given(data=st.data())
 def test_member_survives_hostile_arguments(member, data):
-    require(member)
     check_call(*draw_call(data, member))
 
 
@@ -230,7 +229,6 @@ def test_member_survives_hostile_arguments(member, data):
     ("Spacing.unpack", "Spacing.unpack(it)", 5), ("Region.from_union", "Region.from_union(it)", 1),
 ])
 def test_endless_iterator_is_read_only_as_far_as_needed(member, expr, pulled):
-    require(member)
     ns = namespace() | {"it": h.Endless()}
     try:
         eval(expr, ns)
@@ -243,7 +241,7 @@ PATCH_SCRIPT = textwrap.dedent("""
     import json, sys
     sys.path[:0] = sys.argv[1:]
     import hostile as h
-    from member_calls import CASES, CLASSES, is_present, namespace
+    from member_calls import CASES, CLASSES, namespace
 
     ALLOWED = (TypeError, ValueError, IndexError, OverflowError, h.Boom, h.BoomBase)
     Offset = CLASSES["Offset"]
@@ -270,8 +268,6 @@ PATCH_SCRIPT = textwrap.dedent("""
 
     def run_cases(label):
         for case in CASES:
-            if not is_present(case.member):
-                continue
             try:
                 eval(case.expr, namespace())
             except ALLOWED:

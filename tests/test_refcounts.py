@@ -13,7 +13,7 @@ import tracemalloc
 import pytest
 
 from member_calls import CASES, CLASSES, all_members, binding_cases, members_with_parameters
-from member_calls import namespace, require
+from member_calls import namespace
 
 WARMUP = 50
 REPEAT = 300
@@ -73,21 +73,22 @@ def check_no_leak(expr, raises, extra=None):
 
 @pytest.mark.parametrize("case", CASES, ids=lambda c: c.id)
 def test_member_call_keeps_counts_and_memory(case):
-    require(case.member)
     check_no_leak(case.expr, case.raises)
 
 
 @pytest.mark.parametrize("member", list(members_with_parameters()))
 def test_binding_errors_keep_counts_and_memory(member):
-    require(member)
     for case in binding_cases(member):
         check_no_leak(case.expr, case.raises)
 
 
 @pytest.mark.parametrize("member", list(all_members()))
 def test_every_member_is_in_the_call_table(member):
-    require(member)
     assert any(c.member == member and c.raises is None for c in CASES), "no success case"
+
+
+def test_every_call_in_the_table_names_a_member():
+    assert {c.member for c in CASES} - set(all_members()) == set()
 
 
 # Copying goes through the reducer in copyreg's dispatch table, which is no class member.

@@ -1,4 +1,5 @@
-"""How Region's members declare, bind and convert their arguments, and which errors name them."""
+"""How Region's members bind and convert their arguments, and which errors name them. Their
+names, order and signatures are in tests/catalogue.py, checked by tests/test_catalogue.py."""
 
 import pytest
 
@@ -7,53 +8,6 @@ from kestrum_speedups import Offset, Region, Size, Spacing
 R = Region(0, 0, 10, 10)
 NOT_INT = "object cannot be interpreted as an integer"
 OUT_OF_RANGE = "out of range integral type conversion attempted"
-
-SIGNATURES = {
-    "from_union": "($cls, regions)",
-    "from_corners": "($cls, x1, y1, x2, y2)",
-    "from_offset": "($cls, offset, size)",
-    "get_scroll_to_visible": "($cls, window_region, region, *, top=False)",
-    "get_spacing_between": "($self, region)",
-    "at_offset": "($self, offset)",
-    "crop_size": "($self, size)",
-    "_crop_size": "($self, size)",
-    "expand": "($self, size)",
-    "overlaps": "($self, other)",
-    "contains": "($self, x, y)",
-    "contains_point": "($self, point)",
-    "contains_region": "($self, other)",
-    "translate": "($self, offset)",
-    "clip": "($self, width, height)",
-    "grow": "($self, margin)",
-    "_grow": "($self, margin)",
-    "shrink": "($self, margin)",
-    "_shrink": "($self, margin)",
-    "intersection": "($self, region)",
-    "union": "($self, region)",
-    "split": "($self, cut_x, cut_y)",
-    "split_horizontal": "($self, cut)",
-    "split_vertical": "($self, cut)",
-    "translate_inside": "($self, container, x_axis=True, y_axis=True)",
-    "inflect": "($self, x_axis=1, y_axis=1, margin=None)",
-    "constrain": "($self, constrain_x, constrain_y, margin, container)",
-}
-
-PROPERTIES = ["x", "y", "width", "height", "column_span", "line_span", "right", "bottom", "area",
-              "offset", "center", "bottom_left", "top_right", "bottom_right",
-              "bottom_right_inclusive", "size", "corners", "column_range", "line_range",
-              "reset_offset"]
-
-
-def test_members_are_registered_in_order_with_their_signatures():
-    members = [name for name in vars(Region) if not name.startswith("__")]
-    assert members == list(SIGNATURES) + PROPERTIES
-    for name, signature in SIGNATURES.items():
-        assert getattr(Region, name).__text_signature__ == signature
-        assert getattr(Region, name).__doc__ is None
-    assert Region.__text_signature__ == "(x=0, y=0, width=0, height=0)"
-    for name in PROPERTIES:
-        assert isinstance(vars(Region)[name], type(Region.x)) and not vars(Region)[name].__doc__
-
 
 @pytest.mark.parametrize("call, expected", [
     (lambda: Region.from_union(regions=[R]), R),

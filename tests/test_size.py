@@ -1,8 +1,3 @@
-import operator
-import os
-import subprocess
-import sys
-
 import pytest
 
 from kestrum_speedups import Offset, Region, Size
@@ -32,127 +27,11 @@ class BadIndex:
         raise ValueError("no index")
 
 
-def failing_iterator():
-    yield 1
-    raise KeyError("broken")
-
-
-# --- value, repr, hash --------------------------------------------------------------------
-
-
-@pytest.mark.parametrize(
-    "size, text",
-    [
-        (Size(), "Size(width=0, height=0)"),
-        (Size(3, -4), "Size(width=3, height=-4)"),
-        (Size(height=7), "Size(width=0, height=7)"),
-        (Size(MAX, MIN), "Size(width=2147483647, height=-2147483648)"),
-    ],
-)
-def test_repr(size, text):
-    assert repr(size) == text
-    assert str(size) == text
-
-
-def test_fields_are_stored_unchanged():
-    s = Size(-3, 4)
-    assert (s.width, s.height) == (-3, 4)
-
-
-@pytest.mark.parametrize("fields", [(0, 0), (1, 2), (2, 1), (-1, -1), (MAX, MIN), (65536, 65536)])
-def test_hash_is_value_based_and_shared_with_offset(fields):
-    assert hash(Size(*fields)) == hash(Size(*fields))
-    assert hash(Size(*fields)) == hash(Offset(*fields))
-
-
-def test_hash_differs_from_tuple_so_dict_keys_differ():
-    assert Size(1, 2) == (1, 2)
-    assert hash(Size(1, 2)) != hash((1, 2))
-    assert (1, 2) not in {Size(1, 2): None}
-
-
-def test_hash_is_siphash13_of_the_fields_in_every_process():
-    # With PYTHONHASHSEED=0 CPython hashes bytes with SipHash-1-3 under a zero key, which gives
-    # an independent reference computed in another process.
-    if sys.hash_info.algorithm != "siphash13":
-        pytest.skip("the interpreter does not hash bytes with SipHash-1-3")
-    cases = [(0, 0), (1, 2), (3, -4), (MAX, MIN), (-1, -1)]
-    code = (
-        "import struct, sys\n"
-        f"for w, h in {cases!r}: print(hash(struct.pack('<2i', w, h)))"
-    )
-    env = dict(os.environ, PYTHONHASHSEED="0")
-    out = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, check=True)
-    assert [hash(Size(*c)) for c in cases] == [int(line) for line in out.stdout.split()]
-
-
-# --- comparison ---------------------------------------------------------------------------
-
-
 class TupleChild(tuple):
     pass
 
 
-@pytest.mark.parametrize(
-    "other, equal",
-    [
-        ((1, 2), True),
-        ([1, 2], True),
-        (Size(1, 2), True),
-        (Offset(1, 2), True),
-        (TupleChild((1, 2)), True),
-        ((Index(1), Index(2)), True),
-        ((True, 2), True),
-        ((2, 1), False),
-        ((1, 2, 3), False),
-        ([1], False),
-        (Region(1, 2, 3, 4), False),
-        ("ab", False),
-        ("12", False),
-        (5, False),
-        (None, False),
-        (1.5, False),
-        ((1.0, 2.0), False),
-        ([1, "x"], False),
-        ((1, 2**31), False),
-        ((1, 2**70), False),
-        ((BadIndex(), 2), False),
-    ],
-)
-def test_equality_unpacks_the_other_operand_and_never_raises(other, equal):
-    assert (Size(1, 2) == other) is equal
-    assert (Size(1, 2) != other) is (not equal)
-
-
-@pytest.mark.parametrize(
-    "make, equal",
-    [
-        (lambda: iter([1, 2]), True),
-        (lambda: iter([1, 2, 3]), False),
-        (lambda: iter([1]), False),
-        (lambda: (n for n in (1, 2)), True),
-        (failing_iterator, False),
-    ],
-)
-def test_equality_with_iterators(make, equal):
-    assert (Size(1, 2) == make()) is equal
-    assert (Size(1, 2) != make()) is (not equal)
-
-
-@pytest.mark.parametrize("other", [(1, 2), [1, 2], Offset(1, 2)])
-def test_reflected_equality(other):
-    assert (other == Size(1, 2)) is True
-    assert (other != Size(1, 2)) is False
-
-
-@pytest.mark.parametrize("op", ["lt", "le", "gt", "ge"])
-def test_ordering_is_not_supported(op):
-    assert getattr(Size(1, 2), f"__{op}__")(Size(3, 4)) is NotImplemented
-    with pytest.raises(TypeError):
-        getattr(operator, op)(Size(1, 2), Size(3, 4))
-
-
-# --- truth and area -----------------------------------------------------------------------
+# --- area ---------------------------------------------------------------------------------
 
 
 @pytest.mark.parametrize(
@@ -170,40 +49,8 @@ def test_ordering_is_not_supported(op):
         ((65536, 32768), MIN),
     ],
 )
-def test_area_wraps_and_truth_follows_it(fields, area):
-    s = Size(*fields)
-    assert s.area == area
-    assert bool(s) is (area != 0)
-
-
-# --- sequence protocol --------------------------------------------------------------------
-
-
-@pytest.mark.parametrize("index, value", [(0, 3), (1, 4), (-1, 4), (-2, 3), (True, 4), (Index(0), 3)])
-def test_indexing(index, value):
-    assert Size(3, 4)[index] == value
-
-
-@pytest.mark.parametrize("index", [2, -3, 2**40, -(2**40)])
-def test_index_out_of_range(index):
-    raises(IndexError, "index out of range", lambda: Size(3, 4)[index])
-
-
-def test_index_that_is_not_an_integer_names_the_parameter():
-    with pytest.raises(TypeError) as info:
-        Size(3, 4)["a"]
-    assert str(info.value).startswith("argument 'index': ")
-    with pytest.raises(OverflowError):
-        Size(3, 4)[2**70]
-
-
-def test_length_and_iteration():
-    s = Size(3, 4)
-    assert len(s) == 2
-    assert list(s) == [3, 4]
-    w, h = s
-    assert (w, h) == (3, 4)
-    assert (*s,) == (3, 4)
+def test_area_wraps(fields, area):
+    assert Size(*fields).area == area
 
 
 # --- membership ---------------------------------------------------------------------------
@@ -277,20 +124,6 @@ class Reflecting:
 @pytest.mark.parametrize("op", [lambda a, b: a + b, lambda a, b: a - b])
 def test_add_and_subtract_refuse_other_operands_at_once(op, operand):
     raises(TypeError, "Expected tuple of (int, int) or Size", op, Size(5, 5), operand)
-
-
-@pytest.mark.parametrize(
-    "expr",
-    [lambda: (1, 2) + Size(1, 2), lambda: [1, 2] + Size(1, 2), lambda: (1, 2) - Size(1, 2), lambda: 1 + Size(1, 2)],
-)
-def test_size_is_never_the_right_operand(expr):
-    with pytest.raises(TypeError):
-        expr()
-
-
-def test_reflected_slots_answer_not_implemented():
-    assert Size.__radd__(Size(1, 2), (1, 2)) is NotImplemented
-    assert Size.__rsub__(Size(1, 2), (1, 2)) is NotImplemented
 
 
 # --- derived values -----------------------------------------------------------------------
@@ -404,49 +237,3 @@ def test_clamp_offset(size, offset, result):
 def test_clamp_offset_accepts_only_an_offset(offset):
     name = type(offset).__qualname__
     raises(TypeError, f"argument 'offset': '{name}' object cannot be cast as 'Offset'", Size(10, 5).clamp_offset, offset)
-
-
-# --- registration -------------------------------------------------------------------------
-
-
-@pytest.mark.parametrize(
-    "name, signature",
-    [
-        ("_as_tuple", "($self)"),
-        ("with_width", "($self, width)"),
-        ("with_height", "($self, height)"),
-        ("contains", "($self, x, y)"),
-        ("contains_point", "($self, point)"),
-        ("clamp_offset", "($self, offset)"),
-    ],
-)
-def test_method_signatures(name, signature):
-    assert getattr(Size, name).__text_signature__ == signature
-
-
-def test_as_tuple_takes_no_arguments():
-    with pytest.raises(TypeError):
-        Size(1, 2)._as_tuple(1)
-
-
-# --- every result is a new object ---------------------------------------------------------
-
-IDENTITY_CASES = [
-    ("+ zero", lambda s, arg: s + arg, (0, 0)),
-    ("+ itself", lambda s, arg: s + s, None),
-    ("+ Size zero", lambda s, arg: s + arg, Size(0, 0)),
-    ("- zero", lambda s, arg: s - arg, Size(0, 0)),
-    ("with_width same", lambda s, arg: s.with_width(arg), 3),
-    ("with_height same", lambda s, arg: s.with_height(arg), 4),
-    ("clamp_offset inside", lambda s, arg: s.clamp_offset(arg), Offset(1, 1)),
-    ("region", lambda s, arg: s.region, None),
-    ("as_tuple", lambda s, arg: s._as_tuple(), None),
-]
-
-
-@pytest.mark.parametrize("label, op, arg", IDENTITY_CASES, ids=[c[0] for c in IDENTITY_CASES])
-def test_no_operation_returns_its_receiver_or_argument(label, op, arg):
-    s = Size(3, 4)
-    result = op(s, arg)
-    assert result is not s
-    assert result is not arg

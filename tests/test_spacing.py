@@ -1,7 +1,4 @@
 import operator
-import os
-import subprocess
-import sys
 
 import pytest
 
@@ -36,35 +33,7 @@ class TupleChild(tuple):
     pass
 
 
-# --- value, repr, css, hash ---------------------------------------------------------------
-
-
-@pytest.mark.parametrize(
-    "spacing, fields",
-    [
-        (Spacing(), (0, 0, 0, 0)),
-        (Spacing(1), (1, 0, 0, 0)),
-        (Spacing(1, 2), (1, 2, 0, 0)),  # no shorthand expansion
-        (Spacing(1, 2, 3), (1, 2, 3, 0)),
-        (Spacing(left=4, top=1), (1, 0, 0, 4)),
-        (Spacing(MAX, MIN, -1, 0), (MAX, MIN, -1, 0)),
-    ],
-)
-def test_constructor_fills_sides_in_order(spacing, fields):
-    assert sides(spacing) == fields
-
-
-@pytest.mark.parametrize(
-    "fields, text",
-    [
-        ((0, 0, 0, 0), "Spacing(top=0, right=0, bottom=0, left=0)"),
-        ((1, 2, 3, -4), "Spacing(top=1, right=2, bottom=3, left=-4)"),
-        ((MAX, MIN, 0, 10), "Spacing(top=2147483647, right=-2147483648, bottom=0, left=10)"),
-    ],
-)
-def test_repr(fields, text):
-    assert repr(Spacing(*fields)) == text
-    assert str(Spacing(*fields)) == text
+# --- css ---------------------------------------------------------------------------------
 
 
 @pytest.mark.parametrize(
@@ -87,130 +56,6 @@ def test_repr(fields, text):
 )
 def test_css(fields, css):
     assert Spacing(*fields).css == css
-
-
-@pytest.mark.parametrize("fields", [(0, 0, 0, 0), (1, 2, 3, 4), (4, 3, 2, 1), (MAX, MIN, -1, 0)])
-def test_equal_spacings_hash_alike(fields):
-    assert hash(Spacing(*fields)) == hash(Spacing(*fields))
-
-
-def test_hash_is_siphash13_of_the_sides_in_every_process():
-    # With PYTHONHASHSEED=0 CPython hashes bytes with SipHash-1-3 under a zero key, which gives
-    # an independent reference computed in another process.
-    if sys.hash_info.algorithm != "siphash13":
-        pytest.skip("the interpreter does not hash bytes with SipHash-1-3")
-    cases = [(0, 0, 0, 0), (1, 2, 3, 4), (4, 3, 2, 1), (1, 2, 3, -4), (MAX, MIN, -1, 0)]
-    code = f"import struct\nfor c in {cases!r}: print(hash(struct.pack('<4i', *c)))"
-    env = dict(os.environ, PYTHONHASHSEED="0")
-    out = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, check=True)
-    assert [hash(Spacing(*c)) for c in cases] == [int(line) for line in out.stdout.split()]
-
-
-# --- comparison ---------------------------------------------------------------------------
-
-
-@pytest.mark.parametrize(
-    "other, equal",
-    [
-        (Spacing(1, 2, 3, 4), True),
-        (Spacing(1, 2, 3, 5), False),
-        (Spacing(4, 3, 2, 1), False),
-        ((1, 2, 3, 4), False),
-        ([1, 2, 3, 4], False),
-        (Region(1, 2, 3, 4), False),
-        (None, False),
-        ("1 2 3 4", False),
-    ],
-)
-def test_equality_only_with_spacings(other, equal):
-    assert (Spacing(1, 2, 3, 4) == other) is equal
-    assert (other == Spacing(1, 2, 3, 4)) is equal
-    assert (Spacing(1, 2, 3, 4) != other) is (not equal)
-
-
-def test_equality_with_a_foreign_object_is_left_to_it():
-    assert Spacing.__eq__(Spacing(), (0, 0, 0, 0)) is NotImplemented
-
-
-class AlwaysEqual:
-    def __eq__(self, other):
-        return True
-
-    def __ne__(self, other):
-        return "ne was called"
-
-
-class Unanswerable:
-    def __bool__(self):
-        raise ZeroDivisionError("no truth")
-
-
-class EqualsUnanswerable:
-    def __eq__(self, other):
-        return Unanswerable()
-
-
-class EqualsRaises:
-    def __eq__(self, other):
-        raise KeyError("no equality")
-
-
-def test_not_equal_negates_the_full_equality():
-    # `==` falls through to the other operand's reflected __eq__; `!=` negates that answer
-    # instead of asking the other operand's __ne__.
-    assert (Spacing() == AlwaysEqual()) is True
-    assert (Spacing() != AlwaysEqual()) is False
-
-
-@pytest.mark.parametrize("other, error", [(EqualsUnanswerable(), ZeroDivisionError), (EqualsRaises(), KeyError)])
-def test_not_equal_propagates_errors_of_equality_and_truth(other, error):
-    with pytest.raises(error):
-        Spacing() != other
-
-
-@pytest.mark.parametrize("op", ["lt", "le", "gt", "ge"])
-def test_ordering_is_not_supported(op):
-    assert getattr(Spacing(), f"__{op}__")(Spacing(1)) is NotImplemented
-    with pytest.raises(TypeError):
-        getattr(operator, op)(Spacing(), Spacing(1))
-
-
-# --- truth and sequence protocol ----------------------------------------------------------
-
-
-@pytest.mark.parametrize(
-    "fields, truth",
-    [((0, 0, 0, 0), False), ((1, 0, 0, 0), True), ((0, 0, 0, 1), True), ((0, -1, 0, 0), True), ((0, 0, MIN, 0), True)],
-)
-def test_truth(fields, truth):
-    assert bool(Spacing(*fields)) is truth
-
-
-@pytest.mark.parametrize("index, value", [(0, 1), (1, 2), (2, 3), (3, 4), (-1, 4), (-4, 1), (Index(2), 3)])
-def test_indexing(index, value):
-    assert Spacing(1, 2, 3, 4)[index] == value
-
-
-@pytest.mark.parametrize("index", [4, -5, 2**40])
-def test_index_out_of_range(index):
-    raises(IndexError, "index out of range", lambda: Spacing(1, 2, 3, 4)[index])
-
-
-def test_index_that_is_not_an_integer_names_the_parameter():
-    with pytest.raises(TypeError) as info:
-        Spacing()[1.0]
-    assert str(info.value).startswith("argument 'index': ")
-
-
-def test_length_iteration_and_membership_by_iteration():
-    s = Spacing(1, 2, 3, 4)
-    assert len(s) == 4
-    assert list(s) == [1, 2, 3, 4]
-    t, r, b, l = s
-    assert (t, r, b, l) == (1, 2, 3, 4)
-    assert 3 in s
-    assert 5 not in s
-    assert "a" not in s
 
 
 # --- addition and subtraction -------------------------------------------------------------
@@ -248,17 +93,6 @@ class Reflecting:
 @pytest.mark.parametrize("op", [operator.add, operator.sub])
 def test_add_and_subtract_refuse_other_operands_at_once(op, operand):
     raises(TypeError, "Expected tuple of (int, int, int, int)", op, Spacing(1, 2, 3, 4), operand)
-
-
-@pytest.mark.parametrize("expr", [lambda: (1, 1, 1, 1) + Spacing(), lambda: (1, 1, 1, 1) - Spacing(), lambda: 1 + Spacing()])
-def test_spacing_is_never_the_right_operand(expr):
-    with pytest.raises(TypeError):
-        expr()
-
-
-def test_reflected_slots_answer_not_implemented():
-    assert Spacing.__radd__(Spacing(), (1, 1, 1, 1)) is NotImplemented
-    assert Spacing.__rsub__(Spacing(), (1, 1, 1, 1)) is NotImplemented
 
 
 # --- derived values -----------------------------------------------------------------------
@@ -452,48 +286,3 @@ def test_unpack_reports_errors_of_the_iteration():
 
 def test_unpack_requires_pad():
     raises(TypeError, "Spacing.unpack() missing 1 required positional argument: 'pad'", Spacing.unpack)
-
-
-# --- registration -------------------------------------------------------------------------
-
-
-@pytest.mark.parametrize(
-    "name, signature",
-    [
-        ("_as_tuple", "($self)"),
-        ("unpack", "($cls, pad)"),
-        ("vertical", "($cls, amount)"),
-        ("horizontal", "($cls, amount)"),
-        ("all", "($cls, amount)"),
-        ("grow_maximum", "($self, other)"),
-    ],
-)
-def test_method_signatures(name, signature):
-    assert getattr(Spacing, name).__text_signature__ == signature
-
-
-def test_no_membership_slot_of_its_own():
-    assert "__contains__" not in vars(Spacing)
-
-
-# --- every result is a new object ---------------------------------------------------------
-
-IDENTITY_CASES = [
-    ("+ zero", lambda s, arg: s + arg, (0, 0, 0, 0)),
-    ("+ Spacing zero", lambda s, arg: s + arg, Spacing()),
-    ("+ itself", lambda s, arg: s + s, None),
-    ("- zero", lambda s, arg: s - arg, Spacing()),
-    ("grow_maximum smaller", lambda s, arg: s.grow_maximum(arg), Spacing()),
-    ("grow_maximum larger", lambda s, arg: s.grow_maximum(arg), Spacing(9, 9, 9, 9)),
-    ("grow_maximum itself", lambda s, arg: s.grow_maximum(s), None),
-    ("unpack a spacing", lambda s, arg: Spacing.unpack(s), None),
-    ("as_tuple", lambda s, arg: s._as_tuple(), None),
-]
-
-
-@pytest.mark.parametrize("label, op, arg", IDENTITY_CASES, ids=[c[0] for c in IDENTITY_CASES])
-def test_no_operation_returns_its_receiver_or_argument(label, op, arg):
-    s = Spacing(1, 2, 3, 4)
-    result = op(s, arg)
-    assert result is not s
-    assert result is not arg
