@@ -10,6 +10,12 @@ import pytest
 
 ROOT = Path(__file__).resolve().parent.parent
 COMPILER = shutil.which("g++") or shutil.which("clang++")
+# The suite also runs against an installed wheel, from a copy of the tests without the sources.
+pytestmark = [
+    pytest.mark.skipif(COMPILER is None, reason="needs a C++ compiler"),
+    pytest.mark.skipif(not (ROOT / "src" / "frame" / "class_def.hpp").exists(),
+                       reason="needs the module's sources"),
+]
 
 UNIT = """
 #include "frame/class_def.hpp"
@@ -48,7 +54,6 @@ def compile_unit(member, tmp_path):
                           capture_output=True, text=True, timeout=120)
 
 
-@pytest.mark.skipif(COMPILER is None, reason="needs a C++ compiler")
 @pytest.mark.parametrize("case", list(CASES))
 def test_a_declaration_that_cannot_bind_does_not_compile(case, tmp_path):
     member, message = CASES[case]
@@ -57,7 +62,6 @@ def test_a_declaration_that_cannot_bind_does_not_compile(case, tmp_path):
     assert message in result.stderr
 
 
-@pytest.mark.skipif(COMPILER is None, reason="needs a C++ compiler")
 def test_a_sound_declaration_compiles(tmp_path):
     member = ("Method<Region, \"m\", formula<int32_t, int32_t, bool>, Arg<\"a\", AsCoord>, "
               "Arg<\"b\", AsCoordOr<1>>, KeywordArg<\"c\", AsBoolOr<true>>>")
