@@ -16,9 +16,9 @@
 namespace ks {
 
 // --- argument converters -------------------------------------------------------------------
-// Each has a value `type`, `from(argument, parameter name, out)` and `default_text`: the
-// default as written in the text signature, or nullptr when the parameter is required. The
-// argument is nullptr when an optional parameter was omitted. Named conversions reword a
+// Each has a value `type` and `from(argument, parameter name, out)`; one for an optional
+// parameter also has `default_text`, the default as written in the text signature, and is
+// given nullptr for an omitted argument. Named conversions reword a
 // TypeError with the name.
 
 inline bool named(bool ok, const char* name) {
@@ -27,7 +27,6 @@ inline bool named(bool ok, const char* name) {
 }
 
 struct AsCoord {
-    static constexpr const char* default_text = nullptr;
     using type = int32_t;
     static bool from(PyObject* arg, const char* name, int32_t& out) {
         return named(to_coordinate<Mode::Report>(arg, out), name);
@@ -48,7 +47,6 @@ struct AsCoordOr {
 };
 
 struct AsFloat {
-    static constexpr const char* default_text = nullptr;
     using type = double;
     static bool from(PyObject* arg, const char* name, double& out) {
         return named(to_double<Mode::Report>(arg, out), name);
@@ -69,7 +67,6 @@ struct AsBoolOr {
 };
 
 struct AsText {
-    static constexpr const char* default_text = nullptr;
     using type = std::string_view;
     static bool from(PyObject* arg, const char* name, std::string_view& out) {
         return named(to_text(arg, out), name);
@@ -88,7 +85,6 @@ inline V from_fields(const int32_t (&f)[N]) {
 // Pair or quad unpacking (by V's field count) into V; errors pass unchanged, unnamed.
 template <typename V>
 struct Unpacked {
-    static constexpr const char* default_text = nullptr;
     using type = V;
     KS_ALWAYS_INLINE static bool from(PyObject* arg, const char*, V& out) {
         int32_t f[field_count<V>];
@@ -101,7 +97,6 @@ struct Unpacked {
 // Strict pair or quadruple extraction (by V's field count) into V.
 template <typename V>
 struct ExactTuple {
-    static constexpr const char* default_text = nullptr;
     using type = V;
     static bool from(PyObject* arg, const char* name, V& out) {
         int32_t f[field_count<V>];
@@ -114,7 +109,6 @@ struct ExactTuple {
 // Strict argument extraction: an instance of V's class.
 template <typename V>
 struct InstanceOf {
-    static constexpr const char* default_text = nullptr;
     using type = V;
     static bool from(PyObject* arg, const char* name, V& out) {
         if (is_instance<V>(arg)) [[likely]] {
@@ -145,7 +139,6 @@ struct InstanceOrNone {
 
 // The argument itself, for members that read it their own way.
 struct AnyObject {
-    static constexpr const char* default_text = nullptr;
     using type = PyObject*;
     static bool from(PyObject* arg, const char*, PyObject*& out) {
         out = arg;

@@ -21,13 +21,13 @@ struct Name {
 };
 
 // A parameter: its name, the converter of its argument, and whether it can only be given by
-// keyword. Its converter's `default_text` (nullptr when it has none) says whether it is required.
+// keyword. It is optional when its converter has a `default_text`.
 template <Name N, typename Conv, bool KeywordOnly = false>
 struct Arg {
     static constexpr const char* name = N.text;
     using converter = Conv;
     static constexpr bool keyword_only = KeywordOnly;
-    static constexpr bool required = Conv::default_text == nullptr;
+    static constexpr bool required = !requires { Conv::default_text; };
 };
 
 template <Name N, typename Conv>
@@ -100,7 +100,7 @@ constexpr FixedText text_signature(const char* name, const char* receiver) {
             }
             separate();
             t << Args::name;
-            if (!Args::required) t << "=" << Args::converter::default_text;
+            if constexpr (!Args::required) t << "=" << Args::converter::default_text;
         }(),
         ...);
     t << ")\n--\n\n";
