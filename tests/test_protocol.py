@@ -8,27 +8,14 @@ import operator
 
 import pytest
 
+import hostile as h
+
 import catalogue
 from kestrum_speedups import Offset, Region, Size, Spacing
 
 MAX = 2**31 - 1
 MIN = -(2**31)
 CLASSES = [Offset, Size, Region, Spacing]
-
-
-class Index:
-    """An int-like object that is not an int."""
-
-    def __init__(self, value):
-        self.value = value
-
-    def __index__(self):
-        return self.value
-
-
-class BadIndex:
-    def __index__(self):
-        raise ValueError("no index")
 
 
 class TupleChild(tuple):
@@ -105,8 +92,8 @@ def test_indexing_from_either_end_and_by_any_index(value):
     n = len(numbers)
     assert [value[i] for i in range(-n, n)] == numbers + numbers
     assert value[True] == numbers[1] and value[False] == numbers[0]
-    assert value[Index(n - 1)] == numbers[-1]
-    assert value[Index(-n)] == numbers[0]
+    assert value[h.Index(n - 1)] == numbers[-1]
+    assert value[h.Index(-n)] == numbers[0]
 
 
 @pytest.mark.parametrize("value", SAMPLES, ids=fields)
@@ -178,7 +165,7 @@ EQUAL_PAIRS = [
     (lambda: Offset(1, 2), True),
     (lambda: Size(1, 2), True),
     (lambda: TupleChild((1, 2)), True),
-    (lambda: (Index(1), Index(2)), True),
+    (lambda: (h.Index(1), h.Index(2)), True),
     (lambda: (True, 2), True),
     (lambda: range(1, 3), True),
     (lambda: iter([1, 2]), True),
@@ -200,7 +187,7 @@ EQUAL_PAIRS = [
     (lambda: (1, 2**31), False),
     (lambda: (1, 2**40), False),
     (lambda: (1, 2**70), False),
-    (lambda: (BadIndex(), 2), False),
+    (lambda: (h.RaisingIndex(), 2), False),
     (failing_iterator, False),
     (BrokenIter, False),
 ]
