@@ -16,6 +16,7 @@ import pytest
 
 import hostile as h
 import kestrum_speedups
+from gil import import_warns
 from kestrum_speedups import Offset, Region, Size, Spacing
 
 CLASSES = [
@@ -26,13 +27,14 @@ CLASSES = [
 ]
 
 
-def run_python(code):
-    """Runs `code` in a fresh interpreter that imports this same build of the module."""
+def run_python(code, **env):
+    """Runs `code` in a fresh interpreter that imports this same build of the module, with the
+    environment variables `env` added."""
     return subprocess.run(
         [sys.executable, "-c", textwrap.dedent(code)],
         capture_output=True,
         text=True,
-        env={**os.environ, "PYTHONPATH": ":".join(p for p in sys.path if p)},
+        env={**os.environ, "PYTHONPATH": ":".join(p for p in sys.path if p), **env},
         timeout=60,
     )
 
@@ -610,6 +612,12 @@ def test_copying_adds_nothing_to_the_module_or_the_classes():
         reducer((1, 2))
 
 
+# Where the import turns a free-threaded build's GIL back on, CPython shows its warning through
+# the warnings module, which imports re and with it copyreg. The tests of what the import leaves
+# unloaded start such a build with the GIL on (PYTHON_GIL=1), where CPython does not warn.
+NO_GIL_WARNING = {"PYTHON_GIL": "1"} if import_warns() else {}
+
+
 def test_values_copy_when_copy_is_imported_after_the_module():
     # The import leaves copyreg unloaded (it would double the import's cost); its later import
     # still gets the entries, and the import system is left as it was.
@@ -624,7 +632,7 @@ def test_values_copy_when_copy_is_imported_after_the_module():
               copyreg.__spec__.loader is copyreg.__loader__)
         print(copy.copy(Region(1, 2, 3, 4)), copy.deepcopy([Offset(1, 2), Size(3, 4)]),
               copy.copy(Spacing(1, 2, 3, 4)))
-    """)
+    """, **NO_GIL_WARNING)
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines() == [
         "True",
@@ -648,7 +656,7 @@ def test_the_wait_for_copyreg_passes_other_finders_and_modules_by():
         sys.meta_path.insert(1, object())   # a finder without find_spec is skipped
         import copy
         print(copy.copy(kestrum_speedups.Offset(1, 2)), hook not in sys.meta_path)
-    """)
+    """, **NO_GIL_WARNING)
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines() == [
         "find_spec() takes from 1 to 3 arguments", "None", "Offset(x=1, y=2) True"]
@@ -683,7 +691,7 @@ def test_a_failed_import_of_copyreg_is_waited_for_again():
             print(e, hook in sys.meta_path, "copyreg" in sys.modules)
         import copy
         print(copy.copy(kestrum_speedups.Offset(1, 2)), hook in sys.meta_path)
-    """)
+    """, **NO_GIL_WARNING)
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines() == ["unreadable True False", "Offset(x=1, y=2) False"]
 
