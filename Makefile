@@ -257,3 +257,18 @@ fuzz-guided-coverage: install fuzz-guided-build fuzz-guided-seeds
 		|| { tail -n 30 $(GUIDED_DIR)/coverage.log; exit 1; }
 	@grep -E '^#[0-9]+[[:space:]]+DONE' $(GUIDED_DIR)/coverage.log
 	@scripts/fuzz-coverage.py src < $(GUIDED_DIR)/coverage.log
+
+# --- Free-threaded CPython -------------------------------------------------------------------
+# `make test PYTHON=$(scripts/free-threaded-python.sh)` runs the suite on a free-threaded
+# interpreter (3.13t), which the script builds from Debian's source package of CPython into
+# ~/.cache/kestrum the first time (about 2.5 minutes on 16 cores); add PYTHON_GIL=0 to keep the
+# GIL off, which the module's import would otherwise turn back on.
+# `make tsan` builds the ThreadSanitizer build of that interpreter (clang-19, cached the same
+# way; about 8 minutes) and the module with -fsanitize=thread into build/tsan-3.13t, runs
+# tests/test_threads.py and tests/test_stress.py there with PYTHON_GIL=0 and fails on any test
+# failure or any TSan report in the module's code (scripts/tsan.sh; logs in build/tsan/logs).
+# KS_STRESS_SECONDS sets each stress test's length (default 10).
+.PHONY: tsan
+
+tsan:
+	scripts/tsan.sh
