@@ -272,3 +272,13 @@ fuzz-guided-coverage: install fuzz-guided-build fuzz-guided-seeds
 
 tsan:
 	scripts/tsan.sh
+
+# --- Windows, cross-compiled -----------------------------------------------------------------
+# `make windows-check` compiles every unit for 64-bit Windows with MinGW-w64's g++ and with
+# clang-19, against CPython's own Windows headers (default and free-threaded), warnings as
+# errors and without the C++ runtime, links each .pyd against an import library of the DLL and
+# checks that it exports PyInit_kestrum_speedups alone (scripts/windows-cross-check.sh).
+.PHONY: windows-check
+
+windows-check:
+	scripts/windows-cross-check.sh
