@@ -70,8 +70,9 @@ def test_every_member_on_shared_values():
 
 def test_from_union_over_lists_that_other_threads_change():
     # Every item is an equal region, but a new object each time: the one an item replaces is
-    # freed at once, and the allocations around reuse its memory. A read of a replaced item
-    # gives another value or another type, never quietly the right one for long.
+    # freed at once, and the allocations around reuse its memory. A read of a replaced item that
+    # finds the memory reused gives another value or another type. That is rare (from none to
+    # a few times a second here), so a short run may miss it; ThreadSanitizer sees every read.
     def unit():
         return Region(0, 0, 10, 10)
 
@@ -94,8 +95,9 @@ def test_from_union_over_lists_that_other_threads_change():
                     shared[:] = [unit() for _ in range(len(shared))]  # a new item array
                 else:
                     shared[rng.randrange(len(shared))] = unit()
-                churn = [Region(7, 7, 3000 + k, 1) for k in range(4)] + [10**6 + k for k in range(4)]
-                del churn
+                reuse = [Region(7, 7, 3000 + k, 1) for k in range(4)]
+                reuse += [10**6 + k for k in range(4)]
+                del reuse
         return change
 
     failures = run_threads([reader] * (THREADS // 2) + [changer(s) for s in range(THREADS // 2)])
