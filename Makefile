@@ -2,9 +2,17 @@
 # compiler, CMake, CPython >= 3.12 and access to PyPI.
 SHELL := /bin/bash
 PYTHON ?= $(shell scripts/find-python.sh)
-PYVER := $(shell $(PYTHON) -c 'import sys; print("%d.%d" % sys.version_info[:2])' 2>/dev/null)
+# The ABI flags are part of the name: a free-threaded 3.13 (3.13t) needs a venv and builds of its own.
+PYVER := $(shell $(PYTHON) -c 'import sys; print("%d.%d%s" % (*sys.version_info[:2], sys.abiflags))' 2>/dev/null)
 VENV ?= .venv-$(PYVER)
 VPY := $(VENV)/bin/python
+# On a free-threaded build (ABI flag t) the test tools are those of the test-core extra (the wheel
+# test's tools do not install there: see pyproject.toml), some held at their last releases that
+# install from wheels there (tests/constraints-free-threaded.txt).
+FREE_THREADED := $(findstring t,$(PYVER))
+TEST_EXTRA := $(if $(FREE_THREADED),test-core,test)
+PIP_INSTALL := $(VPY) -m pip install --quiet \
+	$(if $(FREE_THREADED),--constraint tests/constraints-free-threaded.txt)
 PYTEST_ARGS ?=
 
 .PHONY: demo test install venv check-python dev clean
@@ -20,7 +28,7 @@ venv: $(VPY)
 
 # Builds the extension and installs it with the test tools into the virtual environment.
 install: $(VPY)
-	$(VPY) -m pip install --quiet ".[test]"
+	$(PIP_INSTALL) ".[$(TEST_EXTRA)]"
 
 demo: install
 	$(VPY) examples/screen.py
@@ -105,7 +113,7 @@ OP ?=
 .PHONY: bench bench-install bench-callgrind
 
 bench-install: $(VPY)
-	$(VPY) -m pip install --quiet ".[bench]"
+	$(PIP_INSTALL) ".[bench]"
 	$(VPY) benchmarks/floor/build.py >/dev/null
 
 bench: bench-install
@@ -138,7 +146,7 @@ coverage-build: | check-python
 	cmake --build $(COV_BUILD) -j4
 
 coverage: $(VPY) coverage-build
-	$(VPY) -m pip install --quiet ".[test,coverage]"
+	$(PIP_INSTALL) ".[$(TEST_EXTRA),coverage]"
 	find $(COV_BUILD) -name '*.gcda' -delete
 	PYTHONPATH=$(abspath $(COV_BUILD)) $(VPY) -c 'import sys, kestrum_speedups as k; sys.exit(None if k.__file__.startswith("$(abspath $(COV_BUILD))/") else "not the coverage build: " + k.__file__)'
 	PYTHONPATH=$(abspath $(COV_BUILD)) $(VPY) -m pytest $(PYTEST_ARGS)
@@ -159,7 +167,7 @@ WHEELHOUSE ?= wheelhouse
 .PHONY: wheel wheel-tools
 
 wheel-tools: $(VPY)
-	$(VPY) -m pip install --quiet ".[wheel]"
+	$(PIP_INSTALL) ".[wheel]"
 
 wheel: wheel-tools
 	$(VPY) scripts/build_wheel.py --outdir $(WHEELHOUSE)
@@ -249,3 +257,28 @@ fuzz-guided-coverage: install fuzz-guided-build fuzz-guided-seeds
 		|| { tail -n 30 $(GUIDED_DIR)/coverage.log; exit 1; }
 	@grep -E '^#[0-9]+[[:space:]]+DONE' $(GUIDED_DIR)/coverage.log
 	@scripts/fuzz-coverage.py src < $(GUIDED_DIR)/coverage.log
+
+# --- Free-threaded CPython -------------------------------------------------------------------
+# `make test PYTHON=$(scripts/free-threaded-python.sh)` runs the suite on a free-threaded
+# interpreter (3.13t), which the script builds from Debian's source package of CPython into
+# ~/.cache/kestrum the first time (about 2.5 minutes on 16 cores); add PYTHON_GIL=0 to keep the
+# GIL off, which the module's import would otherwise turn back on.
+# `make tsan` builds the ThreadSanitizer build of that interpreter (clang-19, cached the same
+# way; about 8 minutes) and the module with -fsanitize=thread into build/tsan-3.13t, runs
+# tests/test_threads.py and tests/test_stress.py there with PYTHON_GIL=0 and fails on any test
+# failure or any TSan report in the module's code (scripts/tsan.sh; logs in build/tsan/logs).
+# KS_STRESS_SECONDS sets each stress test's length (default 10).
+.PHONY: tsan
+
+tsan:
+	scripts/tsan.sh
+
+# --- Windows, cross-compiled -----------------------------------------------------------------
+# `make windows-check` compiles every unit for 64-bit Windows with MinGW-w64's g++ and with
+# clang-19, against CPython's own Windows headers (default and free-threaded), warnings as
+# errors and without the C++ runtime, links each .pyd against an import library of the DLL and
+# checks that it exports PyInit_kestrum_speedups alone (scripts/windows-cross-check.sh).
+.PHONY: windows-check
+
+windows-check:
+	scripts/windows-cross-check.sh

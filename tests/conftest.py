@@ -3,12 +3,19 @@
 `ks` (loaded by default) is Hypothesis's default without the per-example deadline, since
 timings on a busy machine are no signal here. `long` searches far longer: select it with
 `--hypothesis-profile=long` or by setting KS_DIFF_LONG=1 in the environment.
+
+`make tsan` runs only the thread tests, which need no Hypothesis, in an environment without it
+(importing it under ThreadSanitizer takes seconds).
 """
 
 import os
 
-from hypothesis import settings
+try:
+    from hypothesis import settings
+except ModuleNotFoundError:
+    settings = None
 
-settings.register_profile("ks", deadline=None)
-settings.register_profile("long", parent=settings.get_profile("ks"), max_examples=1000)
-settings.load_profile("long" if os.environ.get("KS_DIFF_LONG") else "ks")
+if settings is not None:
+    settings.register_profile("ks", deadline=None)
+    settings.register_profile("long", parent=settings.get_profile("ks"), max_examples=1000)
+    settings.load_profile("long" if os.environ.get("KS_DIFF_LONG") else "ks")

@@ -7,6 +7,7 @@ objects handed to the member, so a test can watch them.
 """
 
 import itertools
+import math
 from dataclasses import dataclass
 
 import catalogue
@@ -447,3 +448,25 @@ def members_with_parameters():
         kind = kind_of(member)
         if name == "__new__" or (kind in ("methods", "class_methods") and name != "_as_tuple"):
             yield member
+
+
+def canonical(value):
+    """A value as comparable data: instances by class and fields, containers item by item."""
+    name = type(value).__name__
+    if type(value) in CLASSES.values():
+        return name, tuple(getattr(value, f) for f in FIELDS[name])
+    if isinstance(value, (tuple, list)):
+        return name, [canonical(item) for item in value]
+    if isinstance(value, range):
+        return name, value.start, value.stop, value.step
+    if isinstance(value, float):
+        return name, "nan" if math.isnan(value) else value
+    return name, value
+
+
+def outcome(code, ns):
+    """What evaluating `code` in `ns` gives: its canonical value or the type of its error."""
+    try:
+        return canonical(eval(code, ns))
+    except Exception as exc:  # noqa: BLE001 - the type of the error is the outcome
+        return "raises", type(exc).__name__

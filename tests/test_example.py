@@ -9,6 +9,7 @@ from pathlib import Path
 import pytest
 
 import kestrum_speedups
+from gil import after_import_warning
 
 EXAMPLE = Path(__file__).resolve().parent.parent / "examples" / "screen.py"
 SELECTED = "module_27.py"
@@ -21,7 +22,7 @@ def run_example(*args):
     env["PYTHONPATH"] = os.pathsep.join(filter(None, [module_dir, env.get("PYTHONPATH")]))
     result = subprocess.run([sys.executable, str(EXAMPLE), *args], env=env,
                             capture_output=True, text=True, timeout=60)
-    assert result.returncode == 0 and not result.stderr, result.stderr
+    assert result.returncode == 0 and not after_import_warning(result.stderr, env), result.stderr
     grid_text, _, legend_text = result.stdout.partition("\n\n")
     return grid_text.split("\n"), parse_legend(legend_text)
 

@@ -23,13 +23,14 @@ CLASSES = [(getattr(kestrum_speedups, name), catalogue.member(f"{name}.__new__")
             catalogue.FIELDS[name]) for name in catalogue.CLASS_NAMES]
 
 
-def run_python(code):
-    """Runs `code` in a fresh interpreter that imports this same build of the module."""
+def run_python(code, **env):
+    """Runs `code` in a fresh interpreter that imports this same build of the module, with the
+    environment variables `env` added."""
     return subprocess.run(
         [sys.executable, "-c", textwrap.dedent(code)],
         capture_output=True,
         text=True,
-        env={**os.environ, "PYTHONPATH": ":".join(p for p in sys.path if p)},
+        env={**os.environ, "PYTHONPATH": ":".join(p for p in sys.path if p), **env},
         timeout=60,
     )
 

@@ -1,15 +1,21 @@
 """Only the first interpreter that imports the module may use it. Another interpreter is refused
-by the module's own init (a legacy-config subinterpreter, which CPython itself lets load
-single-phase modules), and re-importing in the same interpreter gives back the same module.
-Each scenario runs in a fresh process."""
+by the module's own init (a legacy-config subinterpreter, which a default build of CPython lets
+load single-phase modules) or by CPython itself (a free-threaded build), and re-importing in the
+same interpreter gives back the same module. Each scenario runs in a fresh process."""
 
 import os
 import subprocess
 import sys
 import textwrap
 
+from gil import FREE_THREADED
+
 REFUSAL = ("ImportError: kestrum_speedups does not support subinterpreters: it can only be used "
            "by the interpreter that imported it first")
+# A free-threaded build checks every subinterpreter's extensions, legacy-config ones too, and
+# refuses a single-phase module there itself, before the module's init runs.
+if FREE_THREADED:
+    REFUSAL = "ImportError: module kestrum_speedups does not support loading in subinterpreters"
 
 # Runs `code` in a new legacy-config subinterpreter, with the API of 3.12 or of 3.13+.
 PRELUDE = '''

@@ -1,7 +1,6 @@
 """Members called from many threads at once give the results they give on one thread, and the
 first import from several threads at once yields one module object."""
 
-import math
 import os
 import random
 import subprocess
@@ -13,7 +12,7 @@ import time
 import pytest
 
 from hostile import Index
-from member_calls import CASES, CLASSES, FIELDS, is_present, namespace
+from member_calls import CASES, canonical, is_present, namespace, outcome
 
 THREADS = 8
 ROUNDS = 3
@@ -25,26 +24,6 @@ class SleepyIndex(Index):
     def __index__(self):
         time.sleep(0)
         return self.value
-
-
-def canonical(value):
-    name = type(value).__name__
-    if type(value) in CLASSES.values():
-        return name, tuple(getattr(value, f) for f in FIELDS[name])
-    if isinstance(value, (tuple, list)):
-        return name, [canonical(item) for item in value]
-    if isinstance(value, range):
-        return name, value.start, value.stop, value.step
-    if isinstance(value, float):
-        return name, "nan" if math.isnan(value) else value
-    return name, value
-
-
-def outcome(code, ns):
-    try:
-        return canonical(eval(code, ns))
-    except Exception as exc:  # noqa: BLE001 - the type of the error is the outcome
-        return "raises", type(exc).__name__
 
 
 @pytest.fixture

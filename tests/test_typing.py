@@ -3,6 +3,7 @@ and basedpyright find them, both for a pip-installed module and for a developmen
 PYTHONPATH, and every class and member they declare says what it does."""
 
 import ast
+import importlib.metadata
 import importlib.util
 import json
 import os
@@ -68,11 +69,18 @@ def run_tool(args, env, cwd):
     )
 
 
+def mypy_version():
+    return tuple(int(part) for part in re.findall(r"\d+", importlib.metadata.version("mypy"))[:2])
+
+
 @needs_mypy
 def test_stubtest_finds_no_difference_from_the_runtime(tool_env, tmp_path):
-    result = run_tool(
-        ["mypy.stubtest", "kestrum_speedups", "--allowlist", str(ALLOWLIST)], tool_env, tmp_path
-    )
+    args = ["mypy.stubtest", "kestrum_speedups", "--allowlist", str(ALLOWLIST)]
+    # The mypy that free-threaded builds are held to (tests/constraints-free-threaded.txt) does
+    # not compare the reflected operators yet, so their allowlist entry goes unused there.
+    if mypy_version() < (1, 19):
+        args.append("--ignore-unused-allowlist")
+    result = run_tool(args, tool_env, tmp_path)
     assert result.returncode == 0, result.stdout + result.stderr
 
 

@@ -413,10 +413,16 @@ def no_arguments(body):
 # --- registration details the interpreter shows ---------------------------------------------
 
 
-class _TypeHead(ctypes.Structure):
-    """The start of CPython's PyTypeObject, up to the sequence methods."""
+_HEAD_BEFORE_TYPE = object.__basicsize__ - ctypes.sizeof(ctypes.c_void_p)
 
-    _fields_ = [("ob_refcnt", ctypes.c_ssize_t), ("ob_type", ctypes.c_void_p),
+
+class _TypeHead(ctypes.Structure):
+    """The start of CPython's PyTypeObject, up to the sequence methods. The object header in
+    front differs between builds (a free-threaded build keeps a thread id, flags and two
+    reference counts where the default build has one), but in every build it is
+    `object.__basicsize__` bytes that end with the pointer to the type."""
+
+    _fields_ = [("ob_head", ctypes.c_byte * _HEAD_BEFORE_TYPE), ("ob_type", ctypes.c_void_p),
                 ("ob_size", ctypes.c_ssize_t), ("tp_name", ctypes.c_void_p),
                 ("tp_basicsize", ctypes.c_ssize_t), ("tp_itemsize", ctypes.c_ssize_t),
                 ("tp_dealloc", ctypes.c_void_p), ("tp_vectorcall_offset", ctypes.c_ssize_t),
