@@ -82,18 +82,20 @@ candidates=$(for p in $packages; do
 done | sort -u | sort -r -V -k1,1)
 [ -n "$candidates" ] || { log "Debian's index lists none of: $packages"; exit 1; }
 
+unserved=()
 while read -r version package; do
   dir=$cache/sources/${package}_${version#*:}
   if [ ! -f "$dir/.complete" ]; then
     rm -rf "$dir" && mkdir -p "$dir"
     if ! (cd "$dir" && private_apt apt-get source --download-only -qq "$package=$version") \
         >"$dir/download.log" 2>&1; then
-      log "$package $version is listed but does not download; trying an older one"
+      unserved+=("$package $version")
       rm -rf "$dir"
       continue
     fi
     touch "$dir/.complete"
   fi
+  [ ${#unserved[@]} -eq 0 ] || log "using $package $version; listed but not served: $(printf "%s, " "${unserved[@]}" | sed "s/, $//")"
   tarball=$(ls -1 "$dir"/"${package}"_*.orig.tar.* | head -n 1)
   unpack "$tarball" "$(upstream "$version")"
   exit 0

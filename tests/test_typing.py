@@ -76,9 +76,10 @@ def mypy_version():
 @needs_mypy
 def test_stubtest_finds_no_difference_from_the_runtime(tool_env, tmp_path):
     args = ["mypy.stubtest", "kestrum_speedups", "--allowlist", str(ALLOWLIST)]
-    # The mypy that free-threaded builds are held to (tests/constraints-free-threaded.txt) does
-    # not compare the reflected operators yet, so their allowlist entry goes unused there.
-    if mypy_version() < (1, 19):
+    # stubtest compares the reflected operators from mypy 2.4 on; before (as with the mypy that
+    # free-threaded builds are held to, tests/constraints-free-threaded.txt) their entry goes
+    # unused.
+    if mypy_version() < (2, 4):
         args.append("--ignore-unused-allowlist")
     result = run_tool(args, tool_env, tmp_path)
     assert result.returncode == 0, result.stdout + result.stderr
