@@ -17,7 +17,7 @@ import pytest
 
 _testcapi = pytest.importorskip("_testcapi")
 
-ENV = {**os.environ, "PYTHONPATH": ":".join(p for p in sys.path if p)}
+ENV = {**os.environ, "PYTHONPATH": os.pathsep.join(p for p in sys.path if p)}
 CLASS_ERROR = "An error occurred while initializing class "
 # CPython 3.13.0 itself corrupts its heap when an allocation fails while it fills a new class's
 # dict (dictresize under type_ready) or caches an extension (_extensions_cache_set), as
