@@ -715,21 +715,21 @@ for line in sys.stdin:
 @pytest.fixture(scope="module")
 def bytes_hash():
     env = dict(os.environ, PYTHONHASHSEED="0")
-    process = subprocess.Popen([sys.executable, "-c", BYTES_HASHER], env=env, text=True,
-                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    algorithm = process.stdout.readline().strip()
-    if algorithm != "siphash13":
-        process.kill()
-        pytest.skip(f"this CPython hashes bytes with {algorithm}, not siphash13")
+    # The context closes both pipes: one left to the garbage collector warns wherever the
+    # collection happens to run, inside a later test's check for warnings.
+    with subprocess.Popen([sys.executable, "-c", BYTES_HASHER], env=env, text=True,
+                          stdin=subprocess.PIPE, stdout=subprocess.PIPE) as process:
+        algorithm = process.stdout.readline().strip()
+        if algorithm != "siphash13":
+            process.kill()
+            pytest.skip(f"this CPython hashes bytes with {algorithm}, not siphash13")
 
-    def hashes_of(records):
-        process.stdin.write(",".join(" ".join(map(str, r)) for r in records) + "\n")
-        process.stdin.flush()
-        return [int(h) for h in process.stdout.readline().split()]
+        def hashes_of(records):
+            process.stdin.write(",".join(" ".join(map(str, r)) for r in records) + "\n")
+            process.stdin.flush()
+            return [int(h) for h in process.stdout.readline().split()]
 
-    yield hashes_of
-    process.stdin.close()
-    process.wait()
+        yield hashes_of
 
 
 @pytest.mark.parametrize("cls", CLASS_NAMES)
