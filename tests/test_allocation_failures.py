@@ -7,6 +7,7 @@ in a fresh process, since what the module makes once (its classes, interned name
 messages) is made by the first call that needs it.
 """
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -17,7 +18,7 @@ import pytest
 
 _testcapi = pytest.importorskip("_testcapi")
 
-ENV = {**os.environ, "PYTHONPATH": ":".join(p for p in sys.path if p)}
+ENV = {**os.environ, "PYTHONPATH": os.pathsep.join(p for p in sys.path if p)}
 CLASS_ERROR = "An error occurred while initializing class "
 # CPython 3.13.0 itself corrupts its heap when an allocation fails while it fills a new class's
 # dict (dictresize under type_ready) or caches an extension (_extensions_cache_set), as
@@ -313,6 +314,13 @@ ABORT = """
 """
 
 
+# abort() ends a POSIX process with SIGABRT; the Windows C runtime's exits with status 3.
+ABORT_STATUS = 3 if sys.platform == "win32" else -signal.SIGABRT
+# Under user-mode emulation (qemu-user) the emulator reports the guest's fatal signal on stderr
+# after everything the guest wrote.
+EMULATOR_REPORT = re.compile(r"qemu: uncaught target signal \d+ \([^)]*\)[^\n]*\n\Z")
+
+
 def test_a_failure_while_raising_an_internal_failure_aborts():
     # The first few allocations belong to ctypes' argument conversion, which fails normally.
     for k in range(40):
@@ -320,5 +328,5 @@ def test_a_failure_while_raising_an_internal_failure_aborts():
         if result.returncode != 1:
             break
         assert result.stderr.rstrip().endswith("MemoryError:"), result.stderr[-2000:]
-    assert result.returncode == -signal.SIGABRT, result.stderr[-2000:]
-    assert result.stderr.endswith("uncaught panic at ffi boundary\n")
+    assert result.returncode == ABORT_STATUS, result.stderr[-2000:]
+    assert EMULATOR_REPORT.sub("", result.stderr).endswith("uncaught panic at ffi boundary\n")

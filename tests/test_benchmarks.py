@@ -31,6 +31,8 @@ def floor_dir(tmp_path_factory: pytest.TempPathFactory) -> Path:
         sys.path.remove(str(BENCH / "floor"))
     try:
         return floor_build.build(tmp_path_factory.mktemp("floor"))
+    except floor_build.Unsupported as reason:
+        pytest.skip(str(reason))
     except (OSError, subprocess.CalledProcessError) as error:
         pytest.skip(f"cannot compile the floor extension: {error}")
 

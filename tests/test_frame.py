@@ -30,7 +30,7 @@ def run_python(code, **env):
         [sys.executable, "-c", textwrap.dedent(code)],
         capture_output=True,
         text=True,
-        env={**os.environ, "PYTHONPATH": ":".join(p for p in sys.path if p), **env},
+        env={**os.environ, "PYTHONPATH": os.pathsep.join(p for p in sys.path if p), **env},
         timeout=60,
     )
 
@@ -761,9 +761,26 @@ def test_an_interrupt_in_a_fallback_is_never_swallowed(attempt, error):
 # --- the shared object --------------------------------------------------------------------
 
 
-@pytest.mark.skipif(shutil.which("nm") is None, reason="needs binutils' nm")
+def exported_names(path):
+    """The names the shared object exports, read with each platform's own tool: the dynamic
+    symbol table on ELF, the external symbols of a Mach-O bundle (whose C names carry a leading
+    underscore), the export table of a Windows DLL."""
+    if sys.platform == "win32":
+        pefile = pytest.importorskip("pefile", reason="reading a DLL's exports needs pefile "
+                                     "(in the 'test' extra on Windows)")
+        image = pefile.PE(path, fast_load=True)
+        image.parse_data_directories(
+            directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_EXPORT"]])
+        table = getattr(image, "DIRECTORY_ENTRY_EXPORT", None)
+        return [] if table is None else [
+            s.name.decode() if s.name else f"#{s.ordinal}" for s in table.symbols]
+    if shutil.which("nm") is None:
+        pytest.skip("reading the exports needs nm (binutils, or Xcode's command-line tools)")
+    command = ["nm", "-gU"] if sys.platform == "darwin" else ["nm", "-D", "--defined-only"]
+    listing = subprocess.run([*command, path], capture_output=True, text=True, check=True).stdout
+    names = [line.split()[-1] for line in listing.splitlines() if line.strip()]
+    return [n.removeprefix("_") for n in names] if sys.platform == "darwin" else names
+
+
 def test_only_the_init_function_is_exported():
-    listing = subprocess.run(["nm", "-D", "--defined-only", kestrum_speedups.__file__],
-                             capture_output=True, text=True, check=True).stdout
-    exported = [line.split()[-1] for line in listing.splitlines() if line.strip()]
-    assert exported == ["PyInit_kestrum_speedups"]
+    assert exported_names(kestrum_speedups.__file__) == ["PyInit_kestrum_speedups"]

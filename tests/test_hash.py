@@ -24,7 +24,8 @@ def reference_hashes(records):
         "print(json.dumps([hash(struct.pack('<%di' % len(r), *r)) for r in records]))\n"
     )
     out = subprocess.run([sys.executable, "-c", code], input=json.dumps(records),
-                         capture_output=True, text=True, env={"PYTHONHASHSEED": "0"})
+                         capture_output=True, text=True,
+                         env={**os.environ, "PYTHONHASHSEED": "0"})
     if out.returncode != 0 and "siphash13" in out.stderr:
         pytest.skip("this interpreter does not hash bytes with siphash13")
     assert out.returncode == 0, out.stderr
@@ -48,7 +49,7 @@ def test_hash_does_not_depend_on_the_process_seed():
     seen = {
         subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                        env={**os.environ, "PYTHONHASHSEED": seed,
-                            "PYTHONPATH": ":".join(sys.path)}).stdout
+                            "PYTHONPATH": os.pathsep.join(p for p in sys.path if p)}).stdout
         for seed in ("1", "2", "random")
     }
     assert seen == {f"{hash(Region(1, 2, 3, 4))}\n"}

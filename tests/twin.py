@@ -8,8 +8,10 @@ serves as executable documentation of the semantics:
   wraps modulo 2**32 (``add32`` and friends); comparisons, minima and maxima are signed;
 * arguments are bound by one generic binder (``Signature.bind``) driven by each member's
   parameter description, then converted one by one, in parameter order;
-* integers and floats are converted by CPython's own ``PyLong_AsLong`` and
-  ``PyFloat_AsDouble`` (called through ctypes), so their errors are CPython's own;
+* integers are read as 64-bit ints by CPython's own ``PyLong_AsLongLongAndOverflow`` and floats
+  by ``PyFloat_AsDouble`` (both called through ctypes), so the errors of ``__index__`` and
+  ``__float__`` are CPython's own; an int beyond 64 bits or beyond 32 gets the module's message,
+  whatever the width of the platform's ``long``;
 * a conversion ``TypeError`` of a named argument is reworded as "argument 'name': ...";
 * iteration goes through ``__getitem__`` and ``__len__`` only, as for the extension's classes,
   which have no ``__iter__``; operators have no reflected forms.
@@ -115,11 +117,12 @@ def siphash13(message, k0=0, k1=0):
     return v0 ^ v1 ^ v2 ^ v3
 
 
-def value_hash(fields):
-    """The fields as 4-byte little-endian integers, hashed; read as signed, and -1 becomes -2."""
+def value_hash(fields, width=sys.hash_info.width):
+    """The fields as 4-byte little-endian integers, hashed; the low `width` bits (the width of
+    the interpreter's hash, 32 bits on a 32-bit build) read as signed, and -1 becomes -2."""
     message = b"".join((f & 0xFFFFFFFF).to_bytes(4, "little") for f in fields)
-    h = siphash13(message)
-    h = h - 2**64 if h >= 2**63 else h
+    h = siphash13(message) & (2**width - 1)
+    h = h - 2**width if h >= 2 ** (width - 1) else h
     return -2 if h == -1 else h
 
 
@@ -169,9 +172,9 @@ def _is_a(obj, cls):
 
 # --- conversions -------------------------------------------------------------------------------
 
-_PyLong_AsLong = ctypes.pythonapi.PyLong_AsLong
-_PyLong_AsLong.argtypes = [ctypes.py_object]
-_PyLong_AsLong.restype = ctypes.c_long
+_PyLong_AsLongLongAndOverflow = ctypes.pythonapi.PyLong_AsLongLongAndOverflow
+_PyLong_AsLongLongAndOverflow.argtypes = [ctypes.py_object, ctypes.POINTER(ctypes.c_int)]
+_PyLong_AsLongLongAndOverflow.restype = ctypes.c_longlong
 
 _PyFloat_AsDouble = ctypes.pythonapi.PyFloat_AsDouble
 _PyFloat_AsDouble.argtypes = [ctypes.py_object]
@@ -179,12 +182,17 @@ _PyFloat_AsDouble.restype = ctypes.c_double
 
 
 def to_index(obj):
-    """A C long, by CPython's PyLong_AsLong (ints, bools, __index__ objects)."""
-    return _PyLong_AsLong(obj)  # a pending CPython error is raised by ctypes
+    """A 64-bit int (ints, bools, __index__ objects); a pending CPython error is raised by ctypes.
+    The message beyond 64 bits is the one CPython gives where `long` has 64 bits."""
+    overflow = ctypes.c_int(0)
+    value = _PyLong_AsLongLongAndOverflow(obj, ctypes.byref(overflow))
+    if overflow.value:
+        raise OverflowError("Python int too large to convert to C long")
+    return value
 
 
 def to_coordinate(obj):
-    value = _PyLong_AsLong(obj)
+    value = to_index(obj)
     if not INT32_MIN <= value <= INT32_MAX:
         raise OverflowError("out of range integral type conversion attempted")
     return value

@@ -5,6 +5,11 @@
 Prints the directory that holds the built module. The module is rebuilt only when floor.c is
 newer than it. It uses the same optimisation level as the real module's Release build, so the
 two are compared like for like.
+
+Linux (and other ELF systems) and macOS are built with the interpreter's C compiler, linked the
+way CPython links its own extensions there. Windows is not built: that needs MSVC's environment
+and the interpreter's import library, which a plain compiler line does not give, so `build`
+raises `Unsupported` and the benchmark's tests skip with its reason.
 """
 
 from __future__ import annotations
@@ -21,6 +26,22 @@ SOURCE = HERE / "floor.c"
 DEFAULT_OUTPUT = HERE.parent.parent / "build" / "bench-floor"
 
 
+class Unsupported(RuntimeError):
+    """This platform has no compiler line here; the message says why."""
+
+
+def link_flags() -> list[str]:
+    """How a C extension is linked on this platform (what CPython's LDSHARED says, without the
+    interpreter's own build flags)."""
+    if sys.platform == "win32":
+        raise Unsupported("the floor extension is built with a Unix compiler line only; on "
+                          "Windows it would need MSVC's environment and pythonXY.lib")
+    if sys.platform == "darwin":
+        # A Mach-O bundle whose CPython symbols are bound when the interpreter loads it.
+        return ["-bundle", "-undefined", "dynamic_lookup"]
+    return ["-shared"]
+
+
 def compiler() -> list[str]:
     configured = os.environ.get("CC") or sysconfig.get_config_var("CC") or "cc"
     return shlex.split(configured)
@@ -33,7 +54,7 @@ def build(output_dir: Path = DEFAULT_OUTPUT) -> Path:
         return output_dir
     include = sysconfig.get_paths()["include"]
     command = [
-        *compiler(), "-O2", "-fPIC", "-shared", "-std=c11", "-Wall", "-Wextra", "-Werror",
+        *compiler(), "-O2", "-fPIC", *link_flags(), "-std=c11", "-Wall", "-Wextra", "-Werror",
         "-fvisibility=hidden", f"-I{include}", str(SOURCE), "-o", str(target),
     ]
     subprocess.run(command, check=True)
