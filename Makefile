@@ -282,3 +282,17 @@ tsan:
 
 windows-check:
 	scripts/windows-cross-check.sh
+
+# --- Other Linux architectures, emulated ------------------------------------------------------
+# `make emulated ARCH=arm64` (or ARCH=armhf, 32-bit ARM) builds the module in a Debian chroot of
+# that architecture under qemu-user-static and runs the tests where the architecture matters
+# (scripts/emulated-arch.sh; CONTRIBUTING.md lists them and their times). Needs root. The chroot,
+# its test tools and the build tree are kept under ~/.cache/kestrum/chroot-trixie-$(ARCH), so
+# only the first run makes them. EMULATED_ARGS replaces the tests run (any pytest arguments).
+ARCH ?= arm64
+EMULATED_ARGS ?=
+
+.PHONY: emulated
+
+emulated:
+	scripts/emulated-arch.sh $(ARCH) $(EMULATED_ARGS)
