@@ -160,7 +160,7 @@ int collect_coordinates(PyObject* obj, int32_t* out, int limit, Mode mode) {
     int count = read_fields(obj, fields);
     if (count >= 0) {
         // Exactly what iterating the instance would give, without the sequence protocol.
-        std::memcpy(out, fields, sizeof(int32_t) * std::min(count, limit));
+        std::memcpy(out, fields, sizeof(int32_t) * static_cast<size_t>(std::min(count, limit)));
         return std::min(count, limit + 1);
     }
     if (mode == Mode::Quiet && Py_TYPE(obj)->tp_iter == nullptr && !PySequence_Check(obj)) {
