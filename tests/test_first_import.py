@@ -162,6 +162,9 @@ def test_a_first_import_started_again_while_the_module_is_created_is_refused():
         class ImportingTable(dict):
             seen = []
             def __setitem__(self, key, value):
+                if getattr(key, "__module__", None) != "builtins":
+                    # Another module's registration (re's, when a warning is shown, say).
+                    return super().__setitem__(key, value)
                 try:
                     import kestrum_speedups
                     ImportingTable.seen.append("imported")
