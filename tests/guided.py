@@ -369,7 +369,7 @@ NAMESPACES = {side: {**HOSTILE_NAMES, **names, "InternalFailure": INTERNAL_FAILU
 
 def text_of(exc):
     try:
-        return str(exc)
+        return diff.plain_names(str(exc))
     except Exception as error:  # a hostile message: compare what str() raised instead
         return f"<str() raised {type(error).__qualname__}>"
 

@@ -23,6 +23,7 @@ The members come from tests/catalogue.py, which tests/test_catalogue.py holds ag
 
 import itertools
 import math
+import re
 import shlex
 import sys
 from dataclasses import dataclass, field
@@ -198,11 +199,30 @@ HELPERS = dict(counted=counted, endless=endless, Idx=Idx, Flt=Flt, Num=Num, Pair
 # --- running one expression on both sides ------------------------------------------------------
 
 SIDES = {"extension": ext, "twin": twin}
+OWN_CLASSES = {side: {getattr(m, n): n for n in CLASS_NAMES} for side, m in SIDES.items()}
+
+# The twin's classes come from class statements, which differ from the extension's registration
+# in what CPython itself reports, and the comparison reads both sides alike:
+# - CPython's messages name a class by its registered name, "builtins.Offset" for the
+#   extension's and plain "Offset" for the twin's: both are read with the plain name
+#   (`plain_names`); test_protocol.py checks the registered name itself.
+# - The extension's classes have a mapping length but no sequence length, which a class with
+#   __len__ cannot leave out. reversed() asks for the sequence length, so on the twin's side it
+#   refuses the twin's classes as CPython refuses the extension's. numpy asks for it too, to
+#   tell a sequence from a scalar: numpy's scalars are kept out of operands (`ARGUMENT` below).
+
+
+def reversed_without_sequence_length(value):
+    if type(value) in OWN_CLASSES["twin"]:
+        raise TypeError(f"{OWN_CLASSES['twin'][type(value)]} is not a sequence")
+    return reversed(value)
+
+
 NAMESPACES = {
     side: {**HELPERS, **{name: getattr(module, name) for name in CLASS_NAMES}}
     for side, module in SIDES.items()
 }
-OWN_CLASSES = {side: {getattr(m, n): n for n in CLASS_NAMES} for side, m in SIDES.items()}
+NAMESPACES["twin"]["reversed"] = reversed_without_sequence_length
 
 
 def describe(value, side):
@@ -224,10 +244,17 @@ def describe(value, side):
     return ("unexpected", kind.__qualname__)
 
 
+REGISTERED_NAME = re.compile(r"\bbuiltins\.(%s)\b" % "|".join(CLASS_NAMES))
+
+
+def plain_names(message):
+    return REGISTERED_NAME.sub(r"\1", message)
+
+
 def describe_error(exc):
     cause = exc.__cause__
-    return (type(exc).__qualname__, str(exc),
-            None if cause is None else (type(cause).__qualname__, str(cause)))
+    return (type(exc).__qualname__, plain_names(str(exc)),
+            None if cause is None else (type(cause).__qualname__, plain_names(str(cause))))
 
 
 def outcome(code, side):
@@ -337,7 +364,7 @@ def containers(parts):
                      parts.map(lambda p: f"counted({list_source(p)})"))
 
 
-anything = st.one_of(
+anything_else = st.one_of(
     ints, bools, floats, texts,
     st.sampled_from(["None", "b''", "b'ab'", "Text('inflect')", "Text('x')", "BadIter()",
                      "NoTruth()", "slice(0, 2)"]),
@@ -345,9 +372,10 @@ anything = st.one_of(
     st.lists(st.one_of(items, exceptions), max_size=5).map(lambda p: f"counted({list_source(p)})"),
     st.one_of(coords, instances).map("endless({})".format),
     st.tuples(coords, coords).map(lambda t: "range({}, {})".format(*t)),
-    index_objects, float_objects, instances, numpy_bools,
+    index_objects, float_objects, instances,
     st.sampled_from(["True", "False", "1", "''", "NotImplemented", "NoTruth()"]).map("EqAs({})".format),
 )
+anything = st.one_of(anything_else, numpy_bools)
 
 
 def sequences_of(n):
@@ -389,6 +417,10 @@ GOOD["any"] = anything
 
 # Mostly a well-formed argument of its kind, sometimes anything at all.
 ARGUMENT = {kind: st.one_of(good, good, good, anything) for kind, good in GOOD.items()}
+# An operator between a numpy scalar and an instance has numpy ask the instance for its sequence
+# length (see `reversed_without_sequence_length`): operands leave numpy's scalars out.
+for kind in ("operand", "factor"):
+    ARGUMENT[kind] = st.one_of(GOOD[kind], GOOD[kind], GOOD[kind], anything_else)
 
 
 # --- call shapes -------------------------------------------------------------------------------
@@ -718,25 +750,27 @@ def returns(value):
 FOUND = [
     # Copies are rebuilt from the class and the stored fields.
     ("__import__('copy').deepcopy(Region(1, 2, 3, 4))", returns(twin.Region(1, 2, 3, 4))),
-    # CPython's own messages name the classes by their registered name.
+    # CPython's own messages name the classes by their registered name, read as the plain one.
     ("Offset(Offset(0, 0))",
-     raises(TypeError, "argument 'x': 'builtins.Offset' object cannot be interpreted as an integer")),
+     raises(TypeError, "argument 'x': 'Offset' object cannot be interpreted as an integer")),
     ("Size(1, 2) * 2",
-     raises(TypeError, "unsupported operand type(s) for *: 'builtins.Size' and 'int'")),
+     raises(TypeError, "unsupported operand type(s) for *: 'Size' and 'int'")),
     # A mapping length only: len() works, the sequence protocol's length does not.
     ("len(Spacing())", returns(4)),
-    ("reversed(Offset(1, 2))", raises(TypeError, "builtins.Offset is not a sequence")),
+    ("reversed(Offset(1, 2))", raises(TypeError, "Offset is not a sequence")),
     # A keyword that happens to be the receiver's name is just an unknown keyword.
     ("Offset(0, 0).clamp(1, 2, self=3)",
      raises(TypeError, "Offset.clamp() got an unexpected keyword argument 'self'")),
     ("Spacing.all(cls=1)", raises(TypeError, "Spacing.all() got an unexpected keyword argument 'cls'")),
 ]
-if numpy is not None:  # numpy asks for the sequence length when it meets an instance
-    FOUND.append(("numpy.True_ == Offset(0, 0)", returns(False)))
+CASES = [(side, source, expected) for side in SIDES for source, expected in FOUND]
+if numpy is not None:
+    # numpy asks for the sequence length when it meets an instance, finds none and takes the
+    # instance for a scalar; the twin's classes have one, so this is the extension's alone.
+    CASES.append(("extension", "numpy.True_ == Offset(0, 0)", returns(False)))
 
 
-@pytest.mark.parametrize("side", SIDES)
-@pytest.mark.parametrize("source, expected", FOUND)
+@pytest.mark.parametrize("side, source, expected", CASES)
 def test_differences_found_before(side, source, expected):
     verb, what, _ = outcome(compile(source, "<case>", "eval"), side)
     assert (verb, what) == expected

@@ -421,45 +421,11 @@ def no_arguments(body):
 # --- registration details the interpreter shows ---------------------------------------------
 
 
-_HEAD_BEFORE_TYPE = object.__basicsize__ - ctypes.sizeof(ctypes.c_void_p)
-
-
-class _TypeHead(ctypes.Structure):
-    """The start of CPython's PyTypeObject, up to the sequence methods. The object header in
-    front differs between builds (a free-threaded build keeps a thread id, flags and two
-    reference counts where the default build has one), but in every build it is
-    `object.__basicsize__` bytes that end with the pointer to the type."""
-
-    _fields_ = [("ob_head", ctypes.c_byte * _HEAD_BEFORE_TYPE), ("ob_type", ctypes.c_void_p),
-                ("ob_size", ctypes.c_ssize_t), ("tp_name", ctypes.c_void_p),
-                ("tp_basicsize", ctypes.c_ssize_t), ("tp_itemsize", ctypes.c_ssize_t),
-                ("tp_dealloc", ctypes.c_void_p), ("tp_vectorcall_offset", ctypes.c_ssize_t),
-                ("tp_getattr", ctypes.c_void_p), ("tp_setattr", ctypes.c_void_p),
-                ("tp_as_async", ctypes.c_void_p), ("tp_repr", ctypes.c_void_p),
-                ("tp_as_number", ctypes.c_void_p), ("tp_as_sequence", ctypes.c_void_p)]
-
-
-_REGISTERED_NAMES = {}  # keeps the tp_name buffers alive
-
-
 def _registered_name(cls):
-    return ctypes.string_at(_TypeHead.from_address(id(cls)).tp_name).decode()
-
-
-def _register_like_the_extension(cls):
-    """Two things CPython itself reports differ between a class statement and the extension's
-    registration. The extension registers "builtins.Offset" and so on, and CPython's own
-    messages ("'builtins.Offset' object is not iterable") show that name (tp_name) while
-    __name__ is "Offset". And its classes have a mapping length but no sequence length, so
-    len() works while reversed() and C code asking for PySequence_Size refuse them; a Python
-    __len__ fills both."""
-    head = _TypeHead.from_address(id(cls))
-    if _registered_name(cls) != cls.__name__ or head.tp_basicsize != cls.__basicsize__:
-        raise RuntimeError("unexpected type object layout")  # not the CPython this was made for
-    name = ctypes.create_string_buffer(f"builtins.{cls.__qualname__}".encode())
-    _REGISTERED_NAMES[cls] = name
-    head.tp_name = ctypes.addressof(name)
-    ctypes.c_void_p.from_address(head.tp_as_sequence).value = None  # sq_length comes first
+    """The name the extension registers its classes under, which CPython's own messages about
+    them show ("'builtins.Offset' object cannot be interpreted as an integer"); a class statement
+    registers plain "Offset", so the comparison reads both alike (test_differential.py)."""
+    return f"builtins.{cls.__qualname__}"
 
 
 # --- the shared record -------------------------------------------------------------------------
@@ -546,7 +512,6 @@ def record(*field_names, index_error="index out of range"):
         cls._field_names = field_names
         cls._index_error = index_error
         cls._new_signature = Signature(f"{cls.__qualname__}.__new__()", field_names, required=0)
-        _register_like_the_extension(cls)
         # copy.copy and copy.deepcopy rebuild a value from its class and fields, as the
         # extension's copyreg entry does.
         copyreg.pickle(cls, lambda value: (cls, value._fields))
