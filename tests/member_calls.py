@@ -71,11 +71,6 @@ def kind_of(member):
     return KIND_GROUP[catalogue.member(member).kind]
 
 
-def is_present(member):
-    cls, name = member.split(".")
-    return CLASSES[cls].__dict__.get(name) is not None
-
-
 def parameters(member):
     """(positional names, required count, keyword-only names) of the member."""
     m = catalogue.member(member)
@@ -130,7 +125,7 @@ def err(member, raises, *exprs):
 
 def binding_cases(member):
     """Calls that fail in argument binding: nothing given, too many, an unknown keyword, a
-    parameter given twice. Built from the live text signature, so call only when present."""
+    parameter given twice. Built from the member's catalogue entry."""
     cls, name = member.split(".")
     positional, required, _ = parameters(member)
     if name == "__new__":

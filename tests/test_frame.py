@@ -211,11 +211,44 @@ def test_optional_parameters_bind_by_position(positional, keywords):
     assert positional() == keywords()
 
 
-def test_every_parameter_binds_by_keyword():
-    assert Offset(5, 9).clamp(width=3, height=4) == Offset(5, 9).clamp(3, 4) == (2, 3)
-    assert Offset(1, 1).blend(factor=0.5, destination=Offset(3, 3)) == (2, 2)
-    assert Region.get_scroll_to_visible(
-        region=Region(0, 30, 10, 1), window_region=Region(0, 0, 80, 25)) == (0, 6)
+# One argument of each kind, different for each position, so that a parameter bound to another
+# one's slot changes the result.
+ARGUMENT_OF_KIND = {
+    "coord": lambda i: 3 + i, "float": lambda i: 0.25 * (i + 1), "bool": lambda i: i % 2 == 1,
+    "text": lambda i: ("inflect", "none")[i % 2], "pair": lambda i: (i + 1, 2 * i + 3),
+    "quad": lambda i: (i, i + 1, 0, 2), "offset": lambda i: Offset(i + 7, -i),
+    "region": lambda i: Region(i, 2 * i, 20 - i, 12 + i),
+    "spacing": lambda i: Spacing(i, 1, i + 1, 2), "spacing?": lambda i: Spacing(1, i, 2, 0),
+    "regions": lambda i: [Region(i, i, 4, 4), Region(5, 1, 3, 9)], "pad": lambda i: (i + 1, 2),
+}
+RECEIVERS = {"Offset": Offset(5, 9), "Size": Size(12, 7), "Region": Region(2, 3, 30, 20),
+             "Spacing": Spacing(1, 2, 3, 4)}
+
+
+def outcome_of(call):
+    try:
+        return "returns", call()
+    except Exception as error:
+        return "raises", type(error), str(error)
+
+
+@pytest.mark.parametrize("member", [m for m in catalogue.members(None, "constructor", "method",
+                                                                 "class_method") if m.params],
+                         ids=str)
+def test_every_parameter_binds_by_keyword(member):
+    """Every parameter of every member, named by the keyword the catalogue gives it, binds where
+    its position does."""
+    cls = getattr(kestrum_speedups, member.cls)
+    target = cls if member.kind != "method" else getattr(RECEIVERS[member.cls], member.name)
+    if member.kind == "class_method":
+        target = getattr(cls, member.name)
+    values = {p.name: ARGUMENT_OF_KIND[p.kind](i) for i, p in enumerate(member.params)}
+    by_position = [values[name] for name in member.positional]
+    by_keyword = {name: values[name] for name in member.keyword_only}
+    positional = outcome_of(lambda: target(*by_position, **by_keyword))
+    assert positional[0] == "returns", positional
+    assert outcome_of(lambda: target(**values)) == positional
+    assert outcome_of(lambda: target(**dict(reversed(values.items())))) == positional
 
 
 # --- conversions --------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 """How Region's members bind and convert their arguments, and which errors name them. Their
-names, order and signatures are in tests/catalogue.py, checked by tests/test_catalogue.py."""
+names, order and signatures are in tests/catalogue.py, checked by tests/test_catalogue.py; that
+every parameter binds by keyword is test_frame.py's test, over every class."""
 
 import pytest
 
@@ -8,37 +9,6 @@ from kestrum_speedups import Offset, Region, Size, Spacing
 R = Region(0, 0, 10, 10)
 NOT_INT = "object cannot be interpreted as an integer"
 OUT_OF_RANGE = "out of range integral type conversion attempted"
-
-@pytest.mark.parametrize("call, expected", [
-    (lambda: Region.from_union(regions=[R]), R),
-    (lambda: Region.from_corners(x1=0, y1=0, x2=10, y2=10), R),
-    (lambda: Region.from_offset(offset=(0, 0), size=(10, 10)), R),
-    (lambda: Region.get_scroll_to_visible(window_region=R, region=R, top=False), Offset(0, 0)),
-    (lambda: R.at_offset(offset=(0, 0)), R),
-    (lambda: R.crop_size(size=(10, 10)), R),
-    (lambda: R._crop_size(size=(10, 10)), R),
-    (lambda: R.expand(size=(0, 0)), R),
-    (lambda: R.overlaps(other=R), True),
-    (lambda: R.contains(x=0, y=0), True),
-    (lambda: R.contains_point(point=(0, 0)), True),
-    (lambda: R.contains_region(other=R), True),
-    (lambda: R.translate(offset=(0, 0)), R),
-    (lambda: R.clip(width=10, height=10), R),
-    (lambda: R.grow(margin=(0, 0, 0, 0)), R),
-    (lambda: R._grow(margin=(0, 0, 0, 0)), R),
-    (lambda: R.shrink(margin=(0, 0, 0, 0)), R),
-    (lambda: R._shrink(margin=(0, 0, 0, 0)), R),
-    (lambda: R.intersection(region=R), R),
-    (lambda: R.union(region=R), R),
-    (lambda: R.split(cut_x=10, cut_y=10)[0], R),
-    (lambda: R.split_horizontal(cut=10)[0], R),
-    (lambda: R.split_vertical(cut=10)[0], R),
-    (lambda: R.translate_inside(container=R, x_axis=True, y_axis=True), R),
-    (lambda: R.inflect(x_axis=0, y_axis=0, margin=None), R),
-    (lambda: R.constrain(constrain_x="none", constrain_y="none", margin=Spacing(), container=R), R),
-])
-def test_every_parameter_binds_by_keyword(call, expected):
-    assert call() == expected
 
 
 @pytest.mark.parametrize("call, message", [

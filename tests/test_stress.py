@@ -18,7 +18,7 @@ import time
 import pytest
 
 from kestrum_speedups import Region
-from member_calls import CASES, is_present, namespace, outcome
+from member_calls import CASES, namespace, outcome
 
 pytestmark = pytest.mark.stress
 
@@ -50,7 +50,7 @@ def run_threads(workers):
 
 def test_every_member_on_shared_values():
     ns = namespace()
-    codes = [compile(c.expr, c.expr, "eval") for c in CASES if is_present(c.member)]
+    codes = [compile(c.expr, c.expr, "eval") for c in CASES]
     expected = [outcome(code, ns) for code in codes]
 
     def caller(seed):
@@ -161,15 +161,14 @@ FIRST_USE = """
         t.start()
     assert "kestrum_speedups" not in sys.modules
     open_round(1)
-    from member_calls import (CASES, binding_cases, is_present, members_with_parameters,
-                              namespace, outcome)
+    from member_calls import CASES, binding_cases, members_with_parameters, namespace, outcome
     # What the module makes on first use comes first: the keyword names of a signature, the
     # message of an index error, the name it reads a flag's type by, the failure class.
     firsts = ["Offset(x=n, y=m)", "Size(width=n, height=m)", "Region(x=n, y=m, width=n)",
               "Spacing(top=n, left=m)", "o[2]", "s[2]", "r[4]", "sp[4]",
               "r.translate_inside(r2, n)"]
     exprs = firsts + [c.expr for c in CASES] + [c.expr for m in members_with_parameters()
-                                                if is_present(m) for c in binding_cases(m)]
+                                                for c in binding_cases(m)]
     codes = [compile(expr, expr, "eval") for expr in exprs]
     calls = [lambda ns, code=code: outcome(code, ns) for code in codes]
     calls.insert(len(firsts), internal_failure)

@@ -12,7 +12,7 @@ import time
 import pytest
 
 from hostile import Index
-from member_calls import CASES, canonical, is_present, namespace, outcome
+from member_calls import CASES, canonical, namespace, outcome
 
 THREADS = 8
 ROUNDS = 3
@@ -36,7 +36,7 @@ def busy_switching():
 
 def test_concurrent_calls_match_serial_results(busy_switching):
     ns = namespace() | {"idx": SleepyIndex(1000), "idx1": SleepyIndex(1), "idx3": SleepyIndex(3)}
-    cases = [c for c in CASES if is_present(c.member)]
+    cases = CASES
     codes = [compile(c.expr, c.expr, "eval") for c in cases]
     expected = [outcome(code, ns) for code in codes]
     mismatches = []
