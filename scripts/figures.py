@@ -1,0 +1,187 @@
+"""Writes the figures that the documents quote, from the results files of the commands that
+measured them, so that no figure in them is typed by hand.
+
+Each figure sits in a block of its document between two markers:
+
+    <!-- figures: NAME -->
+    ...
+    <!-- /figures -->
+
+and NAME says which renderer below writes it, from which results file:
+
+    benchmarks/results/latest.json, latest.md   `make bench` (benchmarks/run.py)
+    benchmarks/results/frame.json, frame.md     `make bench` (benchmarks/frame.py)
+    tests/results/coverage.json                 `make coverage` (scripts/coverage-report.py)
+    .ci/times.json                              `bash .ci/run`
+
+Each of those commands runs this script when it has written its results. Usage:
+
+    figures.py          rewrite every block of every document
+    figures.py --check  change nothing; fail, naming the block, where a document differs
+                        (tests/test_figures.py runs this)
+"""
+
+import json
+import re
+import sys
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+DOCUMENTS = ("README.md", "CONTRIBUTING.md", "benchmarks/README.md")
+BENCH = ROOT / "benchmarks" / "results"
+COVERAGE = ROOT / "tests" / "results" / "coverage.json"
+CI_TIMES = ROOT / ".ci" / "times.json"
+
+BLOCK = re.compile(r"(<!-- figures: (?P<name>[\w-]+) -->\n)(?P<body>.*?)(<!-- /figures -->)",
+                   re.DOTALL)
+
+# The operations the README shows; benchmarks/README.md has them all.
+HEADLINE = ("Region(x, y, w, h)", "Offset + Offset", "Region.contains", "Region.overlaps",
+            "Region.intersection", "Region.clip", "Region.grow(Spacing)", "Region.split",
+            "Region.from_union(100)", "hash(Region)")
+# The list sizes the README shows of the whole-frame benchmark.
+HEADLINE_ROWS = (10, 100, 1000, 10000)
+
+
+def load(path):
+    return json.loads(path.read_text())
+
+
+def python_of(meta):
+    return meta["python"].split()[0]
+
+
+def measured(meta):
+    return (f"Measured on {meta['date'][:10]} with CPython {python_of(meta)} "
+            f"({meta['platform']}).")
+
+
+def ratio(a, b):
+    return f"{a / b:.2f}x"
+
+
+def bench_headline():
+    result = load(BENCH / "latest.json")
+    rows = {row["name"]: row["results"] for row in result["operations"]}
+    lines = [measured(result["meta"]) + " ns per call; a speed-up is the other's time over ours.",
+             "",
+             "| operation | ours | the floor | ours/floor | NamedTuple | speed-up | pygame Rect "
+             "| speed-up |",
+             "|---|---|---|---|---|---|---|---|"]
+    for name in HEADLINE:
+        r = rows[name]
+        ours = r["kestrum_speedups"]["ns"]
+        cells = [f"`{name}`", f"{ours:.1f}", f"{r['floor']['ns']:.1f}",
+                 ratio(ours, r["floor"]["ns"]), f"{r['namedtuple']['ns']:.1f}",
+                 ratio(r["namedtuple"]["ns"], ours)]
+        pygame = r.get("pygame", {})
+        cells += ([f"{pygame['ns']:.1f}", ratio(pygame["ns"], ours)]
+                  if pygame.get("status") == "ok" else ["", ""])
+        lines.append("| " + " | ".join(cells) + " |")
+    v = result["verdicts"]
+    lines += ["",
+              f"- against the floor, over all {len(rows)} operations: "
+              f"{v['vs_floor']['geomean']:.3f}x (geometric mean)",
+              f"- speed-up over the NamedTuple version: {v['vs_namedtuple']['geomean_all']:.1f}x "
+              f"over all operations, {v['vs_namedtuple']['geomean_region_methods']:.1f}x over "
+              "Region's methods",
+              f"- speed-up over pygame-ce's Rect on the operations both have: "
+              f"{v['vs_pygame']['geomean']:.2f}x"]
+    if "import" in result:
+        after_re = result["import"]["cases"]["after re"]
+        lines.append(f"- `import kestrum_speedups` in a program that has imported `re`: "
+                     f"{after_re['ours_ms']:.2f} ms, {after_re['ratio']:.2f}x the floor's import")
+    return "\n".join(lines) + "\n"
+
+
+def frame_headline():
+    result = load(BENCH / "frame.json")
+    lines = [measured(result["meta"]) + " µs per frame.", "",
+             "| rows | ours | NamedTuple | speed-up | twin | speed-up |", "|---|---|---|---|---|---|"]
+    for r in result["frames"]:
+        if r["n"] in HEADLINE_ROWS:
+            lines.append(f"| {r['n']:,} | {r['kestrum_speedups_us']:,.1f} | "
+                         f"{r['namedtuple_us']:,.1f} | {r['speedup_namedtuple']:.1f}x | "
+                         f"{r['twin_us']:,.1f} | {r['speedup_twin']:.1f}x |")
+    return "\n".join(lines) + "\n"
+
+
+def bench_table():
+    return measured(load(BENCH / "latest.json")["meta"]) + "\n\n" + (BENCH / "latest.md").read_text()
+
+
+def frame_table():
+    return measured(load(BENCH / "frame.json")["meta"]) + "\n\n" + (BENCH / "frame.md").read_text()
+
+
+def memory():
+    sizes = load(BENCH / "latest.json")["memory"]
+    return (f"Memory (`sys.getsizeof`): an `Offset` or a `Size` takes "
+            f"{sizes['Offset']['kestrum_speedups']} bytes and a `Region` or a `Spacing` "
+            f"{sizes['Region']['kestrum_speedups']}, against {sizes['Offset']['tuple']} and "
+            f"{sizes['Region']['tuple']} for a tuple of the same values.\n")
+
+
+def coverage():
+    c = load(COVERAGE)
+    return (f"The last run ({c['date'][:10]}, CPython {c['python']}, {c['compiler']}): "
+            f"{c['lines']['percent']:.1f}% of lines ({c['lines']['covered']} of "
+            f"{c['lines']['total']}) and {c['branches']['percent']:.1f}% of branches "
+            f"({c['branches']['covered']} of {c['branches']['total']}); the floors are "
+            f"{c['floors']['lines']:g}% and {c['floors']['branches']:g}%.\n")
+
+
+def minutes(seconds):
+    return f"{seconds // 60} min {seconds % 60} s" if seconds >= 60 else f"{seconds} s"
+
+
+def ci_times():
+    if not CI_TIMES.exists():  # a clone whose first full run has not finished yet
+        return "No full run has been recorded yet.\n"
+    t = load(CI_TIMES)
+    cache = ("with `~/.cache/kestrum` already filled" if t["cache_was_warm"]
+             else "with an empty `~/.cache/kestrum`, so every interpreter and chroot was made")
+    lines = [f"The last full run, from a fresh clone on {t['date'][:10]} ({t['cores']} cores), "
+             f"{cache}:", "", "| step | time |", "|---|---|"]
+    lines += [f"| {step['name']} | {minutes(step['seconds'])} |" for step in t["steps"]]
+    lines.append(f"| **in all** | **{minutes(t['total_seconds'])}** |")
+    return "\n".join(lines) + "\n"
+
+
+RENDERERS = {"bench-headline": bench_headline, "frame-headline": frame_headline,
+             "bench-table": bench_table, "frame-table": frame_table, "memory": memory,
+             "coverage": coverage, "ci-times": ci_times}
+
+
+def rendered(text, document):
+    def replace(match):
+        name = match["name"]
+        if name not in RENDERERS:
+            raise SystemExit(f"{document}: no renderer for the figures block {name!r}")
+        return match[1] + RENDERERS[name]() + match[4]
+    return BLOCK.sub(replace, text)
+
+
+def main(argv):
+    check = argv == ["--check"]
+    if argv and not check:
+        raise SystemExit(__doc__)
+    stale = []
+    for document in DOCUMENTS:
+        path = ROOT / document
+        text = path.read_text()
+        new = rendered(text, document)
+        if new != text:
+            if check:
+                stale += [f"{document}: {m['name']}" for m, n in
+                          zip(BLOCK.finditer(text), BLOCK.finditer(new)) if m[0] != n[0]]
+            else:
+                path.write_text(new)
+                print(f"figures: rewrote {document}")
+    if stale:
+        raise SystemExit("figures that differ from their results files (run scripts/figures.py):"
+                         "\n  " + "\n  ".join(stale))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -1,0 +1,35 @@
+"""The figures that README.md, CONTRIBUTING.md and benchmarks/README.md quote are what their
+results files say (scripts/figures.py writes them; see CONTRIBUTING.md, "Figures in the
+documents")."""
+
+import importlib.util
+from pathlib import Path
+
+import pytest
+
+pytestmark = pytest.mark.checkout
+
+ROOT = Path(__file__).resolve().parent.parent
+spec = importlib.util.spec_from_file_location("figures", ROOT / "scripts" / "figures.py")
+figures = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(figures)
+
+
+def test_every_figure_is_what_its_results_file_says():
+    figures.main(["--check"])
+
+
+def test_every_document_quotes_figures_and_every_renderer_is_used():
+    used = {match["name"] for document in figures.DOCUMENTS
+            for match in figures.BLOCK.finditer((ROOT / document).read_text())}
+    assert used == set(figures.RENDERERS)
+
+
+def test_a_changed_figure_is_found(tmp_path, monkeypatch):
+    document = tmp_path / "README.md"
+    text = (ROOT / "README.md").read_text()
+    document.write_text(text.replace("| `Region.contains` | ", "| `Region.contains` | 1", 1))
+    monkeypatch.setattr(figures, "ROOT", tmp_path)
+    monkeypatch.setattr(figures, "DOCUMENTS", ("README.md",))
+    with pytest.raises(SystemExit, match="README.md: bench-headline"):
+        figures.main(["--check"])
