@@ -69,16 +69,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 # --- the host: emulator, binfmt_misc, debootstrap ----------------------------------------------
-missing=()
-for p in debootstrap qemu-user-static binfmt-support; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  log "installing ${missing[*]} from Debian's packages"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq >/dev/null
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/install-packages.sh debootstrap qemu-user-static binfmt-support
 # The two architectures may run at the same time: one of them sets up binfmt_misc.
 (
   flock 9

@@ -29,19 +29,7 @@ esac
 
 needed=(build-essential pkg-config libssl-dev zlib1g-dev libffi-dev)
 [ -n "$tsan" ] && needed+=(clang-19 libclang-rt-19-dev llvm-19)  # llvm-19: the reports' symbolizer
-missing=()
-for p in "${needed[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    log "missing ${missing[*]}; install them with: sudo apt-get install ${missing[*]}"; exit 1
-  fi
-  log "installing ${missing[*]} from Debian's packages"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq >/dev/null
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+"$here/install-packages.sh" "${needed[@]}"
 
 src=$("$here/cpython-source.sh")
 version=${src##*/Python-}

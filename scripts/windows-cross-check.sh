@@ -17,17 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 log() { echo "windows-check: $*" >&2; }
 
-missing=()
-for p in mingw-w64 clang-19 lld-19; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  [ "$(id -u)" -eq 0 ] || { log "missing ${missing[*]}: sudo apt-get install ${missing[*]}"; exit 1; }
-  log "installing ${missing[*]} from Debian's packages"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq >/dev/null
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/install-packages.sh mingw-w64 clang-19 lld-19
 
 src=$(scripts/cpython-source.sh)
 version=${src##*/Python-}
