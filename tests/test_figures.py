@@ -10,22 +10,29 @@ import pytest
 pytestmark = pytest.mark.checkout
 
 ROOT = Path(__file__).resolve().parent.parent
-spec = importlib.util.spec_from_file_location("figures", ROOT / "scripts" / "figures.py")
-figures = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(figures)
 
 
-def test_every_figure_is_what_its_results_file_says():
+# Loaded when a test runs, not when the file is collected: the wheel's test step copies tests/
+# without scripts/ and deselects this file's tests, but still collects it.
+@pytest.fixture(scope="module")
+def figures():
+    spec = importlib.util.spec_from_file_location("figures", ROOT / "scripts" / "figures.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def test_every_figure_is_what_its_results_file_says(figures):
     figures.main(["--check"])
 
 
-def test_every_document_quotes_figures_and_every_renderer_is_used():
+def test_every_document_quotes_figures_and_every_renderer_is_used(figures):
     used = {match["name"] for document in figures.DOCUMENTS
             for match in figures.BLOCK.finditer((ROOT / document).read_text())}
     assert used == set(figures.RENDERERS)
 
 
-def test_a_changed_figure_is_found(tmp_path, monkeypatch):
+def test_a_changed_figure_is_found(figures, tmp_path, monkeypatch):
     document = tmp_path / "README.md"
     text = (ROOT / "README.md").read_text()
     document.write_text(text.replace("| `Region.contains` | ", "| `Region.contains` | 1", 1))
