@@ -12,7 +12,7 @@ and NAME says which renderer below writes it, from which results file:
     benchmarks/results/latest.json, latest.md   `make bench` (benchmarks/run.py)
     benchmarks/results/frame.json, frame.md     `make bench` (benchmarks/frame.py)
     tests/results/coverage.json                 `make coverage` (scripts/coverage-report.py)
-    .ci/times.json                              `bash .ci/run`
+    .ci/times-{cold,warm}.json                  `bash .ci/run`
 
 Each of those commands runs this script when it has written its results. Usage:
 
@@ -30,7 +30,9 @@ ROOT = Path(__file__).resolve().parent.parent
 DOCUMENTS = ("README.md", "CONTRIBUTING.md", "benchmarks/README.md")
 BENCH = ROOT / "benchmarks" / "results"
 COVERAGE = ROOT / "tests" / "results" / "coverage.json"
-CI_TIMES = ROOT / ".ci" / "times.json"
+# .ci/run keeps its last run of each kind: one that had to make every interpreter and chroot, and
+# one that found them in ~/.cache/kestrum.
+CI_TIMES = {"cold": ROOT / ".ci" / "times-cold.json", "warm": ROOT / ".ci" / "times-warm.json"}
 
 BLOCK = re.compile(r"(<!-- figures: (?P<name>[\w-]+) -->\n)(?P<body>.*?)(<!-- /figures -->)",
                    re.DOTALL)
@@ -136,15 +138,23 @@ def minutes(seconds):
 
 
 def ci_times():
-    if not CI_TIMES.exists():  # a clone whose first full run has not finished yet
+    runs = {kind: load(path) for kind, path in CI_TIMES.items() if path.exists()}
+    if not runs:  # a clone whose first full run has not finished yet
         return "No full run has been recorded yet.\n"
-    t = load(CI_TIMES)
-    cache = ("with `~/.cache/kestrum` already filled" if t["cache_was_warm"]
-             else "with an empty `~/.cache/kestrum`, so every interpreter and chroot was made")
-    lines = [f"The last full run, from a fresh clone on {t['date'][:10]} ({t['cores']} cores), "
-             f"{cache}:", "", "| step | time |", "|---|---|"]
-    lines += [f"| {step['name']} | {minutes(step['seconds'])} |" for step in t["steps"]]
-    lines.append(f"| **in all** | **{minutes(t['total_seconds'])}** |")
+    heading = {"cold": "empty `~/.cache/kestrum`", "warm": "filled `~/.cache/kestrum`"}
+    said = [f"{'with an empty' if kind == 'cold' else 'with a filled'} cache on "
+            f"{t['date'][:10]} ({t['cores']} cores)" for kind, t in runs.items()]
+    lines = [f"The last full run{'s' if len(runs) > 1 else ''} from a fresh clone: "
+             + ", and ".join(said) + ".", "",
+             "| step | " + " | ".join(heading[kind] for kind in runs) + " |",
+             "|---|" + "---|" * len(runs)]
+    names = list(dict.fromkeys(step["name"] for t in runs.values() for step in t["steps"]))
+    for name in names:
+        cells = [next((minutes(step["seconds"]) for step in t["steps"] if step["name"] == name), "")
+                 for t in runs.values()]
+        lines.append(f"| {name} | " + " | ".join(cells) + " |")
+    lines.append("| **in all** | " + " | ".join(f"**{minutes(t['total_seconds'])}**"
+                                               for t in runs.values()) + " |")
     return "\n".join(lines) + "\n"
 
 
