@@ -239,9 +239,8 @@ def test_every_parameter_binds_by_keyword(member):
     """Every parameter of every member, named by the keyword the catalogue gives it, binds where
     its position does."""
     cls = getattr(kestrum_speedups, member.cls)
-    target = cls if member.kind != "method" else getattr(RECEIVERS[member.cls], member.name)
-    if member.kind == "class_method":
-        target = getattr(cls, member.name)
+    owner = RECEIVERS[member.cls] if member.kind == "method" else cls
+    target = cls if member.kind == "constructor" else getattr(owner, member.name)
     values = {p.name: ARGUMENT_OF_KIND[p.kind](i) for i, p in enumerate(member.params)}
     by_position = [values[name] for name in member.positional]
     by_keyword = {name: values[name] for name in member.keyword_only}

@@ -36,8 +36,7 @@ def busy_switching():
 
 def test_concurrent_calls_match_serial_results(busy_switching):
     ns = namespace() | {"idx": SleepyIndex(1000), "idx1": SleepyIndex(1), "idx3": SleepyIndex(3)}
-    cases = CASES
-    codes = [compile(c.expr, c.expr, "eval") for c in cases]
+    codes = [compile(c.expr, c.expr, "eval") for c in CASES]
     expected = [outcome(code, ns) for code in codes]
     mismatches = []
     barrier = threading.Barrier(THREADS)
@@ -50,7 +49,7 @@ def test_concurrent_calls_match_serial_results(busy_switching):
             for i in order:
                 got = outcome(codes[i], ns)
                 if got != expected[i]:
-                    mismatches.append((cases[i].expr, expected[i], got))
+                    mismatches.append((CASES[i].expr, expected[i], got))
 
     threads = [threading.Thread(target=worker, args=(seed,)) for seed in range(THREADS)]
     for t in threads:
