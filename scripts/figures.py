@@ -13,6 +13,7 @@ and NAME says which renderer below writes it, from which results file:
     benchmarks/results/frame.json, frame.md     `make bench` (benchmarks/frame.py)
     tests/results/coverage.json                 `make coverage` (scripts/coverage-report.py)
     .ci/times-{cold,warm}.json                  `bash .ci/run`
+    docs/results/first-run.json                 scripts/first-run.py
 
 Each of those commands runs this script when it has written its results. Usage:
 
@@ -33,6 +34,8 @@ COVERAGE = ROOT / "tests" / "results" / "coverage.json"
 # .ci/run keeps its last run of each kind: one that had to make every interpreter and chroot, and
 # one that found them in ~/.cache/kestrum.
 CI_TIMES = {"cold": ROOT / ".ci" / "times-cold.json", "warm": ROOT / ".ci" / "times-warm.json"}
+# scripts/first-run.py: `make demo` and `make test` timed from a fresh clone.
+FIRST_RUN = ROOT / "docs" / "results" / "first-run.json"
 
 BLOCK = re.compile(r"(<!-- figures: (?P<name>[\w-]+) -->\n)(?P<body>.*?)(<!-- /figures -->)",
                    re.DOTALL)
@@ -158,9 +161,26 @@ def ci_times():
     return "\n".join(lines) + "\n"
 
 
+def first_run():
+    if not FIRST_RUN.exists():  # a clone whose first timing has not been made yet
+        return "The first-run times have not been measured yet.\n"
+    r = load(FIRST_RUN)
+    demo, test = r["runs"]["demo"], r["runs"]["test"]
+    passed = f" ({test['passed']} tests passed)" if "passed" in test else ""
+    return (f"Timed from a fresh clone on {r['date'][:10]} (CPython {r['python']}, {r['cores']} "
+            f"cores, `scripts/first-run.py`), with pip's cache empty and then filled by that "
+            f"first run:\n\n"
+            "| command | pip cache empty | pip cache filled | its environment |\n"
+            "|---|---|---|---|\n"
+            f"| `make demo` | {minutes(round(demo['cold_seconds']))} | "
+            f"{minutes(round(demo['warm_seconds']))} | {demo['venv_mb']} MB |\n"
+            f"| `make test`{passed} | {minutes(round(test['cold_seconds']))} | "
+            f"{minutes(round(test['warm_seconds']))} | {test['venv_mb']} MB |\n")
+
+
 RENDERERS = {"bench-headline": bench_headline, "frame-headline": frame_headline,
              "bench-table": bench_table, "frame-table": frame_table, "memory": memory,
-             "coverage": coverage, "ci-times": ci_times}
+             "coverage": coverage, "ci-times": ci_times, "first-run": first_run}
 
 
 def rendered(text, document):
