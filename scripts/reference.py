@@ -14,6 +14,7 @@ the comments above them in the stubs.
 """
 
 import ast
+import re
 import sys
 from pathlib import Path
 
@@ -60,6 +61,12 @@ def cell(text):
 
 def one_line(doc):
     return " ".join(doc.split())
+
+
+def summary(doc):
+    """The first sentence of a docstring, on one line."""
+    first = one_line(doc.split("\n\n")[0])
+    return re.split(r"(?<=\.)\s", first, maxsplit=1)[0]
 
 
 def parameters(args, skip_first):
@@ -198,8 +205,9 @@ def render(source):
         out += ["", f"## {cls.name}", "", ast.get_docstring(cls) or "", "",
                 f"### {cls.name}: operators", "", operator_table(cls.name, members), "",
                 f"### {cls.name}: members", "",
-                "| member | kind |", "|---|---|"]
-        out += [f"| [`{fn.name}`](#{anchor(cls.name, fn.name)}) | {kind} |" for fn, kind in members]
+                "| member | kind | |", "|---|---|---|"]
+        out += [f"| [`{fn.name}`](#{anchor(cls.name, fn.name)}) | {kind} | "
+                f"{cell(summary(ast.get_docstring(fn) or ''))} |" for fn, kind in members]
         for fn, kind in members:
             out += ["", f"### `{cls.name}.{fn.name}`", "",
                     f"*{kind}*" + (f" ({code(SPELLING[fn.name][1].format(v=receiver(cls.name)))})"
