@@ -165,17 +165,17 @@ def first_run():
     if not FIRST_RUN.exists():  # a clone whose first timing has not been made yet
         return "The first-run times have not been measured yet.\n"
     r = load(FIRST_RUN)
-    demo, test = r["runs"]["demo"], r["runs"]["test"]
-    passed = f" ({test['passed']} tests passed)" if "passed" in test else ""
-    return (f"Timed from a fresh clone on {r['date'][:10]} (CPython {r['python']}, {r['cores']} "
-            f"cores, `scripts/first-run.py`), with pip's cache empty and then filled by that "
-            f"first run:\n\n"
-            "| command | pip cache empty | pip cache filled | its environment |\n"
-            "|---|---|---|---|\n"
-            f"| `make demo` | {minutes(round(demo['cold_seconds']))} | "
-            f"{minutes(round(demo['warm_seconds']))} | {demo['venv_mb']} MB |\n"
-            f"| `make test`{passed} | {minutes(round(test['cold_seconds']))} | "
-            f"{minutes(round(test['warm_seconds']))} | {test['venv_mb']} MB |\n")
+    lines = [f"Timed from a fresh clone on {r['date'][:10]} (CPython {r['python']}, {r['cores']} "
+             "cores, `scripts/first-run.py`), with pip's cache empty and then filled by that "
+             "first run:", "",
+             "| command | pip cache empty | pip cache filled | pip fetched | its environment |",
+             "|---|---|---|---|---|"]
+    for name, run in r["runs"].items():
+        label = f"`make {name}`" + (f" ({run['passed']} tests passed)" if "passed" in run else "")
+        lines.append(f"| {label} | {minutes(round(run['cold_seconds']))} | "
+                     f"{minutes(round(run['warm_seconds']))} | {run['fetched_mb']} MB | "
+                     f"{run['venv_mb']} MB |")
+    return "\n".join(lines) + "\n"
 
 
 RENDERERS = {"bench-headline": bench_headline, "frame-headline": frame_headline,

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times the README's two commands as a new user meets them: `make demo` and `make test`, each in
 a fresh clone of this repository's HEAD, first with an empty pip cache (every package fetched)
-and then again in another fresh clone with the cache that first run filled. Writes
+and then again in another fresh clone with the cache that first run filled (pip caches what
+it downloads, but never the module built from this checkout, so both runs build it). Writes
 docs/results/first-run.json, then runs scripts/figures.py, which puts the times in README.md.
 
     scripts/first-run.py [--python PATH] [--keep]
@@ -78,6 +79,8 @@ def main(argv):
                       f"{seconds:.1f} s", flush=True)
                 if kind == "cold":
                     run["venv_mb"] = folder_megabytes(venv_of(clone, target))
+                    # What pip fetched: the packages the cold run found nowhere else.
+                    run["fetched_mb"] = folder_megabytes(cache)
                     passed = re.findall(r"(\d+) passed", out)
                     if passed:
                         run["passed"] = int(passed[-1])
@@ -94,7 +97,7 @@ def main(argv):
         "date": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
         "commit": commit, "python": version, "cores": os.cpu_count(), "runs": runs,
     }, indent=2) + "\n")
-    print(f"wrote {RESULTS.relative_to(ROOT)}")
+    print(f"wrote {RESULTS.relative_to(ROOT)}", flush=True)
     subprocess.run([sys.executable, str(ROOT / "scripts" / "figures.py")], check=True)
 
 
