@@ -163,7 +163,7 @@ def operator_table(class_name, members):
         written = code(spelling.format(v=v))
         fn = declared.get(dunder)
         if fn is not None:
-            operands = [a for a in fn.args.posonlyargs + fn.args.args][1:]
+            operands = (fn.args.posonlyargs + fn.args.args)[1:]
             takes = code(ast.unparse(operands[0].annotation)) if operands else ""
             gives = code(ast.unparse(fn.returns))
             rows.append(f"| {label} | {written} | {cell(takes)} | {cell(gives)} | "
