@@ -59,8 +59,9 @@ def main(argv):
     parser.add_argument("--python", default=None)
     parser.add_argument("--keep", action="store_true")
     args = parser.parse_args(argv)
-    python = args.python or subprocess.run([str(ROOT / "scripts" / "find-python.sh")],
-                                           capture_output=True, text=True, check=True).stdout.strip()
+    python = args.python or subprocess.run(
+        [str(ROOT / "scripts" / "find-python.sh")], capture_output=True, text=True,
+        check=True).stdout.strip()
     work = Path(tempfile.mkdtemp(prefix="first-run-"))
     commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], cwd=ROOT, capture_output=True,
                             text=True, check=True).stdout.strip()
