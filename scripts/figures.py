@@ -165,17 +165,25 @@ def first_run():
     if not FIRST_RUN.exists():  # a clone whose first timing has not been made yet
         return "The first-run times have not been measured yet.\n"
     r = load(FIRST_RUN)
+    runs = r["runs"]
     lines = [f"Timed from a fresh clone on {r['date'][:10]} (CPython {r['python']}, {r['cores']} "
-             "cores, `scripts/first-run.py`), with pip's cache empty and then filled by that "
-             "first run:", "",
-             "| command | pip cache empty | pip cache filled | pip fetched | its environment |",
+             "cores, `scripts/first-run.py`): first with pip's cache empty, then in another fresh "
+             "clone with the cache as that first run left it.", "",
+             "| command | pip cache empty | again | pip's cache after the first | its environment |",
              "|---|---|---|---|---|"]
-    for name, run in r["runs"].items():
+    for name, run in runs.items():
         label = f"`make {name}`" + (f" ({run['passed']} tests passed)" if "passed" in run else "")
         lines.append(f"| {label} | {minutes(round(run['cold_seconds']))} | "
-                     f"{minutes(round(run['warm_seconds']))} | {run['fetched_mb']} MB | "
+                     f"{minutes(round(run['warm_seconds']))} | {run['cache_mb']} MB | "
                      f"{run['venv_mb']} MB |")
-    return "\n".join(lines) + "\n"
+    notes = []
+    if not any(run["cache_mb"] for run in runs.values()):
+        notes.append("On that machine pip kept nothing in its cache, so the second runs fetched "
+                     "every package again too.")
+    loads = [run[key] for run in runs.values() for key in ("cold_load", "warm_load")]
+    notes.append(f"The machine was shared with other work: its load average was {min(loads):g} "
+                 f"to {max(loads):g} when the runs ended.")
+    return "\n".join(lines) + "\n\n" + " ".join(notes) + "\n"
 
 
 RENDERERS = {"bench-headline": bench_headline, "frame-headline": frame_headline,
