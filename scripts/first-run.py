@@ -83,11 +83,11 @@ def main(argv):
                     # What the second run can take from the cache instead of the network: pip
                     # keeps only what the package server lets it keep, which may be nothing.
                     run["cache_mb"] = folder_megabytes(cache)
-                # The machine may be shared: how busy it was says how far to trust a time.
-                run[f"{kind}_load"] = round(os.getloadavg()[0], 1)
                     passed = re.findall(r"(\d+) passed", out)
                     if passed:
                         run["passed"] = int(passed[-1])
+                # The machine may be shared: how busy it was says how far to trust a time.
+                run[f"{kind}_load"] = round(os.getloadavg()[0], 1)
             runs[target] = run
     finally:
         if args.keep:
