@@ -252,6 +252,8 @@ GOOD = {
                                 lambda r: diff.tuple_source([floating(r), coordinate(r)])])(r),
 }
 
+assert set(catalogue.PARAMETER_KINDS) <= set(GOOD), "a parameter kind without values in GOOD"
+
 
 def argument(r, kind):
     return GOOD[kind](r) if kind in GOOD and r.below(4) else value(r)
