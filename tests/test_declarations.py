@@ -73,6 +73,8 @@ CASES = {
     "one argument too few": (method("formula<int32_t, int32_t>", "Arg<\"a\", AsCoord>"),
                              "the formula takes one parameter per Arg, after the receiver's value "
                              "for a method"),
+    "text repr slot": ("MethodTable<>; PyType_Slot slots[] = {{Py_tp_repr, slot(unary<Region, text<>>)}}",
+                       RESULT),
     "property of another class": ("PropertyTable<Property<geo::Size, \"p\", formula<>>>",
                                   "the formula takes exactly the receiver's value type"),
 }
@@ -96,8 +98,10 @@ def test_a_wrong_declaration_does_not_compile(compiler, case, tmp_path):
     errors = [line for line in result.stderr.splitlines() if "error:" in line]
     # One error, the check's own: nothing further down the entry point adds to it.
     assert len(errors) == 1 and message in errors[0], result.stderr[-3000:]
-    # The compiler names the declaration it was instantiating when the check failed.
-    assert "\"m\"" in result.stderr or "\"p\"" in result.stderr
+    # The compiler names the declaration it was instantiating when the check failed: the
+    # member by its name, a slot by its template.
+    assert any(name in result.stderr for name in ("\"m\"", "\"p\"", "ks::unary")), \
+        result.stderr[-3000:]
 
 
 def test_a_sound_declaration_compiles(compiler, tmp_path):

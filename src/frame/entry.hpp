@@ -132,12 +132,8 @@ using ClassMethod = Member<V, Receiver::cls, MethodName, Formula, Args...>;
 
 // --- members without arguments -------------------------------------------------------------
 
-// Every member without arguments (property getters, METH_NOARGS methods, unary slots) is this:
-// receiver check, formula, result. The C signatures differ, hence the thin adapters.
-template <typename V, auto Formula>
-inline constexpr bool kNullarySound = kTakesExactly<Formula, std::tuple<V>> && kGivesResult<Formula>;
-
-// Checked where a nullary member is declared (see Member for why there).
+// The checks of a member without arguments, a base of its declaration's template (see Member
+// for why there); nullary below makes them too, and has no body for a formula that fails them.
 template <typename V, auto Formula>
 struct NullaryChecks {
     static_assert(FormulaType<decltype(Formula)>::arity == 1,
@@ -149,7 +145,15 @@ struct NullaryChecks {
 };
 
 template <typename V, auto Formula>
+inline constexpr bool kNullarySound = kTakesExactly<Formula, std::tuple<V>> && kGivesResult<Formula>;
+
+// Every member without arguments (property getters, METH_NOARGS methods, unary slots) is this:
+// receiver check, formula, result. The C signatures differ, hence the thin adapters.
+template <typename V, auto Formula>
 PyObject* nullary(PyObject* self) {
+    // The checks once more, for the protocol slots, whose declaration is this call; for a
+    // property they were made already, and nothing is reported twice.
+    static_assert(sizeof(NullaryChecks<V, Formula>) != 0);
     if constexpr (!kNullarySound<V, Formula>) {
         return nullptr;
     } else {
