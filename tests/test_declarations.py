@@ -1,6 +1,8 @@
 """A member's declaration is checked by the compiler: a declaration that could not bind as written,
-does not compile, and says why in one line. Each case compiles a few lines against the module's
-own headers (-fsyntax-only), beside a control that compiles."""
+or that would build a wrong member (a converter or a result that does not fit the formula, a
+formula of another arity, a repeated or empty name), does not compile, and says why in one line,
+as the only error. Each case compiles a few lines against the module's own headers
+(-fsyntax-only, with the project's warning flags), beside a control that compiles."""
 import shutil
 import subprocess
 import sysconfig
