@@ -5,19 +5,24 @@
 namespace ks {
 
 namespace {
-PyObject* index_messages[kClassCount] = {};  // kept for the life of the process
+// (message,) of each class, kept for the life of the process. A tuple is immutable, so every
+// IndexError may share it as its `.args`.
+PyObject* index_args[kClassCount] = {};
 }  // namespace
 
 bool make_index_messages() {
     for (int id = 0; id < kClassCount; ++id) {
-        if (index_messages[id] == nullptr)
-            index_messages[id] = PyUnicode_InternFromString(class_defs[id]->index_error);
-        if (index_messages[id] == nullptr) return false;
+        if (index_args[id] != nullptr) continue;
+        Ref message(PyUnicode_InternFromString(class_defs[id]->index_error));
+        if (!message) return false;
+        index_args[id] = PyTuple_Pack(1, message.get());
+        if (index_args[id] == nullptr) return false;
     }
     return true;
 }
 
-void set_index_error(int id) { PyErr_SetObject(PyExc_IndexError, index_messages[id]); }
+// A tuple as the value makes CPython call IndexError(*value), which keeps that tuple as `.args`.
+void set_index_error(int id) { PyErr_SetObject(PyExc_IndexError, index_args[id]); }
 
 PyObject* invalid_compare_op() { return internal_failure("invalid compareop"); }
 

@@ -15,24 +15,28 @@ namespace ks {
 
 // --- protocol slots shared by every class --------------------------------------------------
 
-// Makes the IndexError messages of the classes; called once, while the module is created.
+// Makes the IndexError arguments of the classes; called once, while the module is created.
 bool make_index_messages();
 
 // The IndexError of class `id`. It ends every iteration over an instance, so it is raised
-// often: its message str is made only once, with the module.
+// often: it is raised with a ready-made argument tuple holding its message, made once with the
+// module, which CPython passes to the exception as its `.args` instead of building a new
+// one-item tuple for every raise.
 void set_index_error(int id);
 
 template <typename V>
-PyObject* item(PyObject* self, int64_t index) {
+KS_ALWAYS_INLINE inline PyObject* item(PyObject* self, int64_t index) {
     constexpr int n = field_count<V>;
     if (index < 0) index += n;
     if (index < 0 || index >= n) [[unlikely]] {
         set_index_error(ClassOf<V>::id);
         return nullptr;
     }
-    int32_t f[n];
-    std::memcpy(f, &value_of<V>(self), sizeof f);
-    return int_result(f[index]);
+    // Only the field asked for is read, at its place in the storage order.
+    int32_t field;
+    std::memcpy(&field, reinterpret_cast<const char*>(&value_of<V>(self)) + index * sizeof field,
+                sizeof field);
+    return int_result(field);
 }
 
 template <typename V>
