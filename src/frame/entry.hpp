@@ -15,6 +15,7 @@
 #include <Python.h>
 
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "frame/bind.hpp"
@@ -71,6 +72,44 @@ KS_ALWAYS_INLINE inline PyObject* convert_then(PyObject* const* slots, std::inde
     return std::apply(call, values);
 }
 
+// The argument of parameter I in a call that gave the first `Given` arguments by position and
+// no keywords: the argument, or nullptr (omitted) for a parameter after them. Given is known at
+// compile time, so an optional converter's test for an omitted argument folds away.
+template <int Given, size_t I>
+KS_ALWAYS_INLINE inline PyObject* given_or_omitted(PyObject* const* args) {
+    if constexpr (static_cast<int>(I) < Given) {
+        return args[I];
+    } else {
+        return nullptr;
+    }
+}
+
+// convert_then for such a call, reading the argument array itself: nothing is copied.
+template <int Given, typename... Args, size_t... I, typename Call>
+KS_ALWAYS_INLINE inline PyObject* convert_given_then(PyObject* const* args, std::index_sequence<I...>,
+                                                     Call&& call) {
+    std::tuple<typename Args::converter::type...> values;
+    if (!(Args::converter::from(given_or_omitted<Given, I>(args), Args::name, std::get<I>(values)) &&
+          ...))
+        return nullptr;
+    return std::apply(call, values);
+}
+
+// Runs `run(std::integral_constant<int, K>{})` for the K in [First, Last] that equals `nargs`;
+// false when none does.
+template <int First, int Last, typename Run>
+KS_ALWAYS_INLINE inline bool with_count(Py_ssize_t nargs, PyObject*& result, Run&& run) {
+    if constexpr (First > Last) {
+        return false;
+    } else {
+        if (nargs == First) {
+            result = run(std::integral_constant<int, First>{});
+            return true;
+        }
+        return with_count<First + 1, Last>(nargs, result, run);
+    }
+}
+
 // A method (Receiver::instance: the formula takes the receiver's value first) or a class method
 // (Receiver::cls: the class it is called on is ignored, since the classes have no subclasses).
 template <typename V, Receiver R, Name MethodName, auto Formula, typename... Args>
@@ -79,25 +118,44 @@ struct Member {
     static constexpr FixedText doc =
         text_signature<Args...>(MethodName.text, R == Receiver::instance ? "$self" : "$cls");
     static constexpr int flags = METH_FASTCALL | METH_KEYWORDS | (R == Receiver::cls ? METH_CLASS : 0);
+    static constexpr int kTotal = int{sizeof...(Args)};
+    static constexpr int kPositional = count_positional<Args...>();
+    static constexpr int kRequired = count_required<Args...>();
 
-    static PyObject* call(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                          PyObject* kwnames) {
-        PyObject* storage[kMaxParams];
-        PyObject* const* slots = args;
-        if (!bind_vector<sizeof...(Args)>(Params::signature, slots, nargs, kwnames, storage))
-            return nullptr;
-        auto order = std::index_sequence_for<Args...>{};
+    // Receiver check, conversions (through `convert`, given the parameters in order), formula.
+    template <typename Convert>
+    KS_ALWAYS_INLINE static PyObject* run(PyObject* self, Convert&& convert) {
         if constexpr (R == Receiver::instance) {
             const V* me = receiver<V>(self);
             if (me == nullptr) [[unlikely]] return nullptr;
-            return convert_then<Args...>(slots, order, [&](const auto&... v) {
-                return to_python(Formula(*me, v...));
-            });
+            return convert([&](const auto&... v) { return to_python(Formula(*me, v...)); });
         } else {
-            return convert_then<Args...>(slots, order, [&](const auto&... v) {
-                return to_python(Formula(v...));
-            });
+            return convert([&](const auto&... v) { return to_python(Formula(v...)); });
         }
+    }
+
+    static PyObject* call(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                          PyObject* kwnames) {
+        auto order = std::index_sequence_for<Args...>{};
+        // Positional arguments only, as many as may be given: each call count has its own path,
+        // which reads the argument array as it is and knows which parameters were omitted.
+        if (kwnames == nullptr) [[likely]] {
+            PyObject* result;
+            if (with_count<kRequired, kPositional>(nargs, result, [&](auto given) {
+                    return run(self, [&](auto&& call_formula) {
+                        return convert_given_then<decltype(given)::value, Args...>(args, order,
+                                                                                  call_formula);
+                    });
+                })) [[likely]]
+                return result;
+        }
+        // Keywords, or a count out of range: bound into slots, which report the binding errors.
+        PyObject* storage[kMaxParams];
+        PyObject* const* slots = args;
+        if (!bind_vector<kTotal>(Params::signature, slots, nargs, kwnames, storage)) return nullptr;
+        return run(self, [&](auto&& call_formula) {
+            return convert_then<Args...>(slots, order, call_formula);
+        });
     }
 
     static PyMethodDef def() { return {MethodName.text, fastcall(call), flags, doc.text}; }
