@@ -2,8 +2,9 @@
  * positional input. Used only by the benchmarks, to tell how much of a call's cost is the call
  * protocol itself (argument passing, attribute lookup, allocation) and how much is ours.
  *
- * Deliberately minimal: METH_FASTCALL methods, a vectorcall constructor, PyLong_AsLong with the
- * 32-bit range check, exact tuple checks, one allocation through the type's tp_alloc. Errors are
+ * Deliberately minimal: METH_FASTCALL methods, a vectorcall constructor, exact ints of one digit
+ * read in place (PyLong_AsLong with the 32-bit range check for the rest), exact tuple checks, one
+ * allocation through the type's tp_alloc, the IndexError raised with a ready-made args tuple. Errors are
  * raised but their messages are generic; inputs outside the benchmarked forms may be refused.
  * Results on valid input match the real module (the benchmark checks this before timing).
  * The types are built like the real ones: heap types, Py_TPFLAGS_DEFAULT only, no tp_iter. */
@@ -25,7 +26,7 @@ typedef struct {
 } Quad; /* Region (x, y, width, height), Spacing (top, right, bottom, left) */
 
 static PyTypeObject *OffsetT, *SizeT, *RegionT, *SpacingT;
-static PyObject *index_message;
+static PyObject *index_args;
 
 /* --- wrapping arithmetic -------------------------------------------------------------------- */
 
@@ -50,7 +51,9 @@ static inline int32_t floor_saturate(double v) {
 
 /* --- conversions ---------------------------------------------------------------------------- */
 
-static int coord(PyObject *obj, int32_t *out) {
+/* A coordinate. An exact int of one digit (|v| < 2**30) is read in place, as the module reads
+ * it; anything else goes through PyLong_AsLong and the 32-bit range check. */
+static int coord_slow(PyObject *obj, int32_t *out) {
     long v = PyLong_AsLong(obj);
     if (v == -1 && PyErr_Occurred()) return 0;
     if (v < INT32_MIN || v > INT32_MAX) {
@@ -59,6 +62,14 @@ static int coord(PyObject *obj, int32_t *out) {
     }
     *out = (int32_t)v;
     return 1;
+}
+
+static inline int coord(PyObject *obj, int32_t *out) {
+    if (PyLong_CheckExact(obj) && PyUnstable_Long_IsCompact((PyLongObject *)obj)) {
+        *out = (int32_t)PyUnstable_Long_CompactValue((PyLongObject *)obj);
+        return 1;
+    }
+    return coord_slow(obj, out);
 }
 
 static int fail(const char *message) {
@@ -209,7 +220,7 @@ CONSTRUCTORS(spacing, spacing_names, 4)
     } while (0)
 
 /* SipHash-1-3, zero key, over n (2 or 4) coordinates as little-endian 32-bit words. */
-static Py_hash_t value_hash(const int32_t *f, int n) {
+static inline Py_hash_t value_hash(const int32_t *f, int n) {
     uint64_t v0 = 0x736f6d6570736575ULL, v1 = 0x646f72616e646f6dULL;
     uint64_t v2 = 0x6c7967656e657261ULL, v3 = 0x7465646279746573ULL;
     for (int i = 0; i < n; i += 2) {
@@ -239,7 +250,8 @@ static Py_ssize_t quad_length(PyObject *self) { (void)self; return 4; }
 static PyObject *item_of(const int32_t *f, int n, Py_ssize_t i) {
     if (i < 0) i += n;
     if (i < 0 || i >= n) {
-        PyErr_SetObject(PyExc_IndexError, index_message);
+        /* A tuple value is taken as the exception's args as it is: no tuple made per raise. */
+        PyErr_SetObject(PyExc_IndexError, index_args);
         return NULL;
     }
     return PyLong_FromLong(f[i]);
@@ -248,15 +260,24 @@ static PyObject *item_of(const int32_t *f, int n, Py_ssize_t i) {
 static PyObject *pair_item(PyObject *self, Py_ssize_t i) { return item_of(&P(self)->a, 2, i); }
 static PyObject *quad_item(PyObject *self, Py_ssize_t i) { return item_of(&Q(self)->a, 4, i); }
 
+static inline int index_of(PyObject *key, Py_ssize_t *out) {
+    if (PyLong_CheckExact(key) && PyUnstable_Long_IsCompact((PyLongObject *)key)) {
+        *out = PyUnstable_Long_CompactValue((PyLongObject *)key);
+        return 1;
+    }
+    *out = PyLong_AsSsize_t(key);
+    return !(*out == -1 && PyErr_Occurred());
+}
+
 static PyObject *pair_subscript(PyObject *self, PyObject *key) {
-    long i = PyLong_AsLong(key);
-    if (i == -1 && PyErr_Occurred()) return NULL;
+    Py_ssize_t i;
+    if (!index_of(key, &i)) return NULL;
     return item_of(&P(self)->a, 2, i);
 }
 
 static PyObject *quad_subscript(PyObject *self, PyObject *key) {
-    long i = PyLong_AsLong(key);
-    if (i == -1 && PyErr_Occurred()) return NULL;
+    Py_ssize_t i;
+    if (!index_of(key, &i)) return NULL;
     return item_of(&Q(self)->a, 4, i);
 }
 
@@ -1057,9 +1078,12 @@ PyMODINIT_FUNC PyInit_ks_floor(void) {
         !intern_all(region_names, region_f, 4) || !intern_all(spacing_names, spacing_f, 4)) {
         return NULL;
     }
-    index_message = PyUnicode_InternFromString("index out of range");
+    PyObject *index_message = PyUnicode_InternFromString("index out of range");
+    if (index_message == NULL) return NULL;
+    index_args = PyTuple_Pack(1, index_message);
+    Py_DECREF(index_message);
     top_name = PyUnicode_InternFromString("top");
-    if (index_message == NULL || top_name == NULL) return NULL;
+    if (index_args == NULL || top_name == NULL) return NULL;
     PyObject *module = PyModule_Create(&floor_module);
     if (module == NULL) return NULL;
     OffsetT = make_type(module, "ks_floor.Offset", sizeof(Pair), offset_slots, offset_vectorcall);
