@@ -24,6 +24,16 @@ bool make_index_messages() {
 // A tuple as the value makes CPython call IndexError(*value), which keeps that tuple as `.args`.
 void set_index_error(int id) { PyErr_SetObject(PyExc_IndexError, index_args[id]); }
 
+// GCOVR_EXCL_START: unreachable while assigning __getitem__ replaces sq_item (protocol.hpp)
+PyObject* item_through_getitem(PyObject* self, Py_ssize_t i) {
+    PyObject* key = PyLong_FromSsize_t(i);
+    if (key == nullptr) return nullptr;
+    PyObject* result = PyObject_GetItem(self, key);
+    Py_DECREF(key);
+    return result;
+}
+// GCOVR_EXCL_STOP
+
 PyObject* invalid_compare_op() { return internal_failure("invalid compareop"); }
 
 PyObject* not_equal(PyObject* self, PyObject* other) {

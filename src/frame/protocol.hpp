@@ -47,6 +47,10 @@ PyObject* subscript(PyObject* self, PyObject* key) {
     return item<V>(self, index);
 }
 
+// PyObject_GetItem(self, i): out of line, so that the common path of sequence_item needs no
+// stack frame of its own.
+KS_COLD KS_NOINLINE PyObject* item_through_getitem(PyObject* self, Py_ssize_t i);
+
 // The derived sequence slot: what PyObject_GetItem(self, i) gives, without making the int while
 // __getitem__ is still the class's own.
 template <typename V>
@@ -59,13 +63,7 @@ PyObject* sequence_item(PyObject* self, Py_ssize_t i) {
         if (receiver<V>(self) == nullptr) [[unlikely]] return nullptr;
         return item<V>(self, static_cast<int64_t>(i));
     }
-    // GCOVR_EXCL_START: unreachable while assigning __getitem__ replaces this slot (see above)
-    PyObject* key = PyLong_FromSsize_t(i);
-    if (key == nullptr) return nullptr;
-    PyObject* result = PyObject_GetItem(self, key);
-    Py_DECREF(key);
-    return result;
-    // GCOVR_EXCL_STOP
+    return item_through_getitem(self, i);  // GCOVR_EXCL_LINE: see above
 }
 
 template <typename V>
