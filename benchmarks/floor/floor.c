@@ -77,17 +77,23 @@ static int fail(const char *message) {
     return 0;
 }
 
-static int strict_tuple(PyObject *obj, int32_t *out, Py_ssize_t n) {
-    if (!PyTuple_Check(obj) || PyTuple_GET_SIZE(obj) != n) return fail("expected a tuple");
+/* The n coordinates of a tuple (or subclass) of exactly n items. */
+static inline int tuple_items(PyObject *obj, int32_t *out, Py_ssize_t n) {
+    if (PyTuple_GET_SIZE(obj) != n) return fail("expected a tuple");
     for (Py_ssize_t i = 0; i < n; ++i) {
         if (!coord(PyTuple_GET_ITEM(obj, i), &out[i])) return 0;
     }
     return 1;
 }
 
+static inline int strict_tuple(PyObject *obj, int32_t *out, Py_ssize_t n) {
+    if (!PyTuple_Check(obj)) return fail("expected a tuple");
+    return tuple_items(obj, out, n);
+}
+
 /* A pair: a 2-tuple, or an Offset or Size (what iterating them yields). */
-static int pair(PyObject *obj, int32_t *out) {
-    if (PyTuple_CheckExact(obj)) return strict_tuple(obj, out, 2);
+static inline int pair(PyObject *obj, int32_t *out) {
+    if (PyTuple_CheckExact(obj)) return tuple_items(obj, out, 2);
     if (Py_TYPE(obj) == OffsetT || Py_TYPE(obj) == SizeT) {
         out[0] = ((Pair *)obj)->a;
         out[1] = ((Pair *)obj)->b;
@@ -97,8 +103,8 @@ static int pair(PyObject *obj, int32_t *out) {
 }
 
 /* Four values: a 4-tuple, or a Spacing or Region. */
-static int quad(PyObject *obj, int32_t *out) {
-    if (PyTuple_CheckExact(obj)) return strict_tuple(obj, out, 4);
+static inline int quad(PyObject *obj, int32_t *out) {
+    if (PyTuple_CheckExact(obj)) return tuple_items(obj, out, 4);
     if (Py_TYPE(obj) == SpacingT || Py_TYPE(obj) == RegionT) {
         memcpy(out, &((Quad *)obj)->a, 4 * sizeof(int32_t));
         return 1;
@@ -173,9 +179,16 @@ static int find_name(PyObject *const *names, int n, PyObject *key) {
     return -1;
 }
 
-static PyObject *construct(PyTypeObject *type, PyObject *const *names, int n, PyObject *const *args,
-                           Py_ssize_t nargs, PyObject *kwnames) {
-    int32_t f[4] = {0, 0, 0, 0};
+static inline PyObject *construct(PyTypeObject *type, PyObject *const *names, int n,
+                                  PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    int32_t f[4];
+    if (kwnames == NULL && nargs == n) { /* every field given by position: nothing to zero */
+        for (int i = 0; i < n; ++i) {
+            if (!coord(args[i], &f[i])) return NULL;
+        }
+        return n == 2 ? new_pair(type, f[0], f[1]) : new_quad(type, f[0], f[1], f[2], f[3]);
+    }
+    memset(f, 0, sizeof f);
     if (nargs > n) return fail("too many arguments"), NULL;
     for (Py_ssize_t i = 0; i < nargs; ++i) {
         if (!coord(args[i], &f[i])) return NULL;
@@ -614,13 +627,13 @@ static PyObject *region_richcompare(PyObject *self, PyObject *other, int op) {
 static int region_bool(PyObject *self) { return mul32(WIDTH(self), HEIGHT(self)) > 0; }
 
 static int region_contains_slot(PyObject *self, PyObject *item) {
-    if (is_region(item)) return region_in(self, item);
     if (PyTuple_Check(item) && PyTuple_GET_SIZE(item) == 2) {
         int32_t v[2];
-        if (strict_tuple(item, v, 2)) return point_in(self, v[0], v[1]);
+        if (tuple_items(item, v, 2)) return point_in(self, v[0], v[1]);
         PyErr_Clear();
         return 0;
     }
+    if (is_region(item)) return region_in(self, item);
     if (Py_TYPE(item) == OffsetT) return point_in(self, P(item)->a, P(item)->b);
     return 0;
 }
@@ -917,9 +930,11 @@ static PyObject *region_from_union(PyObject *cls, PyObject *const *args, Py_ssiz
         Py_ssize_t n = PySequence_Fast_GET_SIZE(regions);
         PyObject **items = PySequence_Fast_ITEMS(regions);
         if (n == 0) return PyErr_SetString(PyExc_ValueError, "At least one region expected"), NULL;
-        for (Py_ssize_t i = 0; i < n; ++i) {
+        if (!region_arg(items[0])) return NULL;
+        widen(&b, items[0], 1);
+        for (Py_ssize_t i = 1; i < n; ++i) {
             if (!region_arg(items[i])) return NULL;
-            widen(&b, items[i], i == 0);
+            widen(&b, items[i], 0);
         }
         return bounds_region(&b);
     }
