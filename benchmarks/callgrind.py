@@ -17,11 +17,8 @@ benchmarks/results/callgrind.json and as text in callgrind.txt (`make bench` doe
 from __future__ import annotations
 
 import argparse
-import datetime
 import itertools
-import json
 import os
-import platform
 import re
 import subprocess
 import sys
@@ -106,6 +103,10 @@ def per_call(op_name: str, impl: str, n: int, show: int = 0) -> float:
 
 def table(names: list[str], impls: list[str], n: int, jobs: int) -> dict:
     """Instructions per call of many operations, measured in parallel."""
+    # Imported here, not at the top: the children that valgrind counts run this file too, and
+    # every module they import adds objects the collector then visits in their loops.
+    import datetime
+    import platform
     from concurrent.futures import ThreadPoolExecutor
 
     ours = ops_module.load_implementation(OURS)
@@ -168,6 +169,8 @@ def main() -> None:
         text = text_table(result)
         print(text, end="")
         if args.write:
+            import json
+
             RESULTS.mkdir(parents=True, exist_ok=True)
             (RESULTS / "callgrind.json").write_text(json.dumps(result, indent=1) + "\n")
             (RESULTS / "callgrind.txt").write_text(text)

@@ -61,17 +61,6 @@ KS_ALWAYS_INLINE inline const V* receiver(PyObject* self) {
 
 // --- members with arguments ----------------------------------------------------------------
 
-// Converts each bound argument in parameter order, stopping at the first failure, then calls
-// `call` with the converted values.
-template <typename... Args, size_t... I, typename Call>
-KS_ALWAYS_INLINE inline PyObject* convert_then(PyObject* const* slots, std::index_sequence<I...>,
-                                               Call&& call) {
-    std::tuple<typename Args::converter::type...> values;
-    // The fold runs left to right and stops at the first failure.
-    if (!(Args::converter::from(slots[I], Args::name, std::get<I>(values)) && ...)) return nullptr;
-    return std::apply(call, values);
-}
-
 // The argument of parameter I in a call that gave the first `Given` arguments by position and
 // no keywords: the argument, or nullptr (omitted) for a parameter after them. Given is known at
 // compile time, so an optional converter's test for an omitted argument folds away.
@@ -84,21 +73,19 @@ KS_ALWAYS_INLINE inline PyObject* given_or_omitted(PyObject* const* args) {
     }
 }
 
-// convert_then for such a call, reading the argument array itself: nothing is copied.
-template <int Given, typename... Args, size_t... I, typename Call>
-KS_ALWAYS_INLINE inline PyObject* convert_given_then(PyObject* const* args, std::index_sequence<I...>,
-                                                     Call&& call) {
-    std::tuple<typename Args::converter::type...> values;
-    if (!(Args::converter::from(given_or_omitted<Given, I>(args), Args::name, std::get<I>(values)) &&
-          ...))
-        return nullptr;
-    return std::apply(call, values);
+// Converts each argument of such a call in parameter order into `values`, reading the argument
+// array itself: nothing is copied. Stops at the first failure.
+template <int Given, typename... Args, size_t... I, typename Values>
+KS_ALWAYS_INLINE inline bool convert_given(PyObject* const* args, std::index_sequence<I...>,
+                                           Values& values) {
+    return (Args::converter::from(given_or_omitted<Given, I>(args), Args::name, std::get<I>(values)) &&
+            ...);
 }
 
-// Runs `run(std::integral_constant<int, K>{})` for the K in [First, Last] that equals `nargs`;
-// false when none does.
-template <int First, int Last, typename Run>
-KS_ALWAYS_INLINE inline bool with_count(Py_ssize_t nargs, PyObject*& result, Run&& run) {
+// Runs `run(std::integral_constant<int, K>{})` for the K in [First, Last] that equals `nargs`,
+// its answer in `result`; false when no K does.
+template <int First, int Last, typename Result, typename Run>
+KS_ALWAYS_INLINE inline bool with_count(Py_ssize_t nargs, Result& result, Run&& run) {
     if constexpr (First > Last) {
         return false;
     } else {
@@ -122,40 +109,56 @@ struct Member {
     static constexpr int kPositional = count_positional<Args...>();
     static constexpr int kRequired = count_required<Args...>();
 
-    // Receiver check, conversions (through `convert`, given the parameters in order), formula.
-    template <typename Convert>
-    KS_ALWAYS_INLINE static PyObject* run(PyObject* self, Convert&& convert) {
+    // The receiver check of a method; a class method has none.
+    KS_ALWAYS_INLINE static bool receive(PyObject* self, const V*& me) {
         if constexpr (R == Receiver::instance) {
-            const V* me = receiver<V>(self);
-            if (me == nullptr) [[unlikely]] return nullptr;
-            return convert([&](const auto&... v) { return to_python(Formula(*me, v...)); });
+            me = receiver<V>(self);
+            return me != nullptr;
         } else {
-            return convert([&](const auto&... v) { return to_python(Formula(v...)); });
+            return true;
         }
     }
 
     static PyObject* call(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                           PyObject* kwnames) {
         auto order = std::index_sequence_for<Args...>{};
-        // Positional arguments only, as many as may be given: each call count has its own path,
-        // which reads the argument array as it is and knows which parameters were omitted.
-        if (kwnames == nullptr) [[likely]] {
-            PyObject* result;
-            if (with_count<kRequired, kPositional>(nargs, result, [&](auto given) {
-                    return run(self, [&](auto&& call_formula) {
-                        return convert_given_then<decltype(given)::value, Args...>(args, order,
-                                                                                  call_formula);
-                    });
-                })) [[likely]]
-                return result;
+        std::tuple<typename Args::converter::type...> values;
+        const V* me = nullptr;
+        bool ready = false;
+        bool done = false;
+        if constexpr (kRequired < kTotal) {
+            // Positional arguments only, as many as may be given: each count has its own
+            // conversions, which read the argument array as it is and know when compiled which
+            // parameters were omitted.
+            if (kwnames == nullptr) [[likely]] {
+                auto run = [&](auto given) {
+                    return receive(self, me) &&
+                           convert_given<decltype(given)::value, Args...>(args, order, values);
+                };
+                // Every positional argument given is tested first: the common call.
+                done = with_count<kPositional, kPositional>(nargs, ready, run) ||
+                       with_count<kRequired, kPositional - 1>(nargs, ready, run);
+            }
         }
-        // Keywords, or a count out of range: bound into slots, which report the binding errors.
-        PyObject* storage[kMaxParams];
-        PyObject* const* slots = args;
-        if (!bind_vector<kTotal>(Params::signature, slots, nargs, kwnames, storage)) return nullptr;
-        return run(self, [&](auto&& call_formula) {
-            return convert_then<Args...>(slots, order, call_formula);
-        });
+        if (!done) {
+            // Every parameter given by position binds to the argument array itself; keywords
+            // and other counts go through the binding, which reports its errors.
+            PyObject* storage[kMaxParams];
+            PyObject* const* slots = args;
+            if (!bind_vector<kTotal>(Params::signature, slots, nargs, kwnames, storage))
+                return nullptr;
+            ready = receive(self, me) && convert_given<kTotal, Args...>(slots, order, values);
+        }
+        if (!ready) return nullptr;
+        return std::apply(
+            [&](const auto&... v) {
+                if constexpr (R == Receiver::instance) {
+                    return to_python(Formula(*me, v...));
+                } else {
+                    return to_python(Formula(v...));
+                }
+            },
+            values);
     }
 
     static PyMethodDef def() { return {MethodName.text, fastcall(call), flags, doc.text}; }
