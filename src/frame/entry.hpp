@@ -119,37 +119,9 @@ struct Member {
         }
     }
 
-    static PyObject* call(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                          PyObject* kwnames) {
-        auto order = std::index_sequence_for<Args...>{};
-        std::tuple<typename Args::converter::type...> values;
-        const V* me = nullptr;
-        bool ready = false;
-        bool done = false;
-        if constexpr (kRequired < kTotal) {
-            // Positional arguments only, as many as may be given: each count has its own
-            // conversions, which read the argument array as it is and know when compiled which
-            // parameters were omitted.
-            if (kwnames == nullptr) [[likely]] {
-                auto run = [&](auto given) {
-                    return receive(self, me) &&
-                           convert_given<decltype(given)::value, Args...>(args, order, values);
-                };
-                // Every positional argument given is tested first: the common call.
-                done = with_count<kPositional, kPositional>(nargs, ready, run) ||
-                       with_count<kRequired, kPositional - 1>(nargs, ready, run);
-            }
-        }
-        if (!done) {
-            // Every parameter given by position binds to the argument array itself; keywords
-            // and other counts go through the binding, which reports its errors.
-            PyObject* storage[kMaxParams];
-            PyObject* const* slots = args;
-            if (!bind_vector<kTotal>(Params::signature, slots, nargs, kwnames, storage))
-                return nullptr;
-            ready = receive(self, me) && convert_given<kTotal, Args...>(slots, order, values);
-        }
-        if (!ready) return nullptr;
+    // The formula on the converted values, made into Python objects.
+    template <typename Values>
+    KS_ALWAYS_INLINE static PyObject* result(const V* me, const Values& values) {
         return std::apply(
             [&](const auto&... v) {
                 if constexpr (R == Receiver::instance) {
@@ -159,6 +131,55 @@ struct Member {
                 }
             },
             values);
+    }
+
+    // Binding into slots, then receiver check, conversions and formula. Every parameter given by
+    // position binds to the argument array itself; keywords and other counts go through the
+    // binding, which reports its errors.
+    KS_ALWAYS_INLINE static PyObject* bound(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                            PyObject* kwnames) {
+        PyObject* storage[kMaxParams];
+        PyObject* const* slots = args;
+        if (!bind_vector<kTotal>(Params::signature, slots, nargs, kwnames, storage)) return nullptr;
+        const V* me = nullptr;
+        std::tuple<typename Args::converter::type...> values;
+        if (!receive(self, me) ||
+            !convert_given<kTotal, Args...>(slots, std::index_sequence_for<Args...>{}, values))
+            return nullptr;
+        return result(me, values);
+    }
+
+    KS_NOINLINE static PyObject* bound_out_of_line(PyObject* self, PyObject* const* args,
+                                                   Py_ssize_t nargs, PyObject* kwnames) {
+        return bound(self, args, nargs, kwnames);
+    }
+
+    static PyObject* call(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                          PyObject* kwnames) {
+        if constexpr (kRequired < kTotal) {
+            // Positional arguments only, as many as may be given: each count has its own path,
+            // which reads the argument array as it is and knows when compiled which parameters
+            // were omitted. Keywords and other counts are bound out of line.
+            if (kwnames == nullptr) [[likely]] {
+                auto run = [&](auto given) -> PyObject* {
+                    const V* me = nullptr;
+                    std::tuple<typename Args::converter::type...> values;
+                    if (!receive(self, me) ||
+                        !convert_given<decltype(given)::value, Args...>(
+                            args, std::index_sequence_for<Args...>{}, values))
+                        return nullptr;
+                    return result(me, values);
+                };
+                PyObject* answer;
+                // Every positional argument given is tested first: the common call.
+                if (with_count<kPositional, kPositional>(nargs, answer, run) ||
+                    with_count<kRequired, kPositional - 1>(nargs, answer, run)) [[likely]]
+                    return answer;
+            }
+            return bound_out_of_line(self, args, nargs, kwnames);
+        } else {
+            return bound(self, args, nargs, kwnames);
+        }
     }
 
     static PyMethodDef def() { return {MethodName.text, fastcall(call), flags, doc.text}; }
