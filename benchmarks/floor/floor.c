@@ -93,13 +93,13 @@ static inline int strict_tuple(PyObject *obj, int32_t *out, Py_ssize_t n) {
 
 /* A pair: a 2-tuple, or an Offset or Size (what iterating them yields). */
 static inline int pair(PyObject *obj, int32_t *out) {
-    if (PyTuple_CheckExact(obj)) return tuple_items(obj, out, 2);
+    if (PyTuple_Check(obj)) return tuple_items(obj, out, 2);
     if (Py_TYPE(obj) == OffsetT || Py_TYPE(obj) == SizeT) {
         out[0] = ((Pair *)obj)->a;
         out[1] = ((Pair *)obj)->b;
         return 1;
     }
-    return strict_tuple(obj, out, 2);
+    return fail("expected a tuple");
 }
 
 /* Four values: a 4-tuple, or a Spacing or Region. */
