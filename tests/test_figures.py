@@ -38,6 +38,7 @@ def test_a_changed_figure_is_found(figures, tmp_path, monkeypatch):
     document.write_text(text.replace("| `Region.contains` | ", "| `Region.contains` | 1", 1))
     monkeypatch.setattr(figures, "ROOT", tmp_path)
     monkeypatch.setattr(figures, "DOCUMENTS", ("README.md",))
+    monkeypatch.setattr(figures, "RESULT_TEXTS", {})
     with pytest.raises(SystemExit, match="README.md: bench-headline"):
         figures.main(["--check"])
 
