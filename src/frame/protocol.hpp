@@ -34,7 +34,7 @@ KS_ALWAYS_INLINE inline PyObject* item(PyObject* self, int64_t index) {
     }
     // Only the field asked for is read, at its place in the storage order.
     int32_t field;
-    std::memcpy(&field, reinterpret_cast<const char*>(&value_of<V>(self)) + index * sizeof field,
+    std::memcpy(&field, reinterpret_cast<const char*>(&value_of<V>(self)) + static_cast<size_t>(index) * sizeof field,
                 sizeof field);
     return int_result(field);
 }
