@@ -111,17 +111,29 @@ fuzz: install sanitize-build
 # Then it times whole frames of a layout pass for lists of 10 to 10,000 rows against the
 # NamedTuple version and the twin (benchmarks/frame.py, about 30 s): results in
 # benchmarks/results/frame.json, frame.md and frame.png. FRAME_ARGS passes options to it
-# (for example FRAME_ARGS="--sizes 10,1000 --rounds 5"). Last, a full run (neither set)
-# rewrites the figures README.md and benchmarks/README.md quote from those results
-# (scripts/figures.py).
+# (for example FRAME_ARGS="--sizes 10,1000 --rounds 5"). A full run (neither set) then counts
+# the instructions per call of every operation under valgrind (benchmarks/callgrind.py --all,
+# CALLGRIND_JOBS at once, about 10 minutes on 6 cores: benchmarks/results/callgrind.json and
+# callgrind.txt), times 1 to 8 threads on a free-threaded interpreter with the GIL off when one
+# is at hand (bench-threads below), and last rewrites the figures README.md and
+# benchmarks/README.md quote from those results (scripts/figures.py).
 # `make bench-callgrind OP=intersection` counts instructions per call of one operation for the
 # module and the floor under valgrind (CALLGRIND_ARGS="--functions 20" adds a per-function split).
+# `make bench-threads` builds the module and the floor for FT_PYTHON (by default the free-threaded
+# interpreter scripts/free-threaded-python.sh made, if it did; it is not built here) and runs
+# benchmarks/threads.py with PYTHON_GIL=0 (THREADS_ARGS passes options): results in
+# benchmarks/results/threads.json and threads.md. Without such an interpreter it says so and
+# does nothing.
 BENCH_ARGS ?=
 FRAME_ARGS ?=
 CALLGRIND_ARGS ?=
+CALLGRIND_JOBS ?= 6
+THREADS_ARGS ?=
 OP ?=
+FT_PYTHON ?= $(firstword $(wildcard $(HOME)/.cache/kestrum/cpython-*-ft/bin/python3.*t))
+FT_BUILD ?= build/bench-ft
 
-.PHONY: bench bench-install bench-callgrind
+.PHONY: bench bench-install bench-callgrind bench-callgrind-all bench-threads
 
 bench-install: $(VPY)
 	$(PIP_INSTALL) ".[bench]"
@@ -130,12 +142,27 @@ bench-install: $(VPY)
 bench: bench-install
 	$(VPY) benchmarks/run.py $(BENCH_ARGS)
 	$(VPY) benchmarks/frame.py $(FRAME_ARGS)
+	$(if $(BENCH_ARGS)$(FRAME_ARGS),,$(MAKE) --no-print-directory bench-callgrind-all bench-threads)
 	$(if $(BENCH_ARGS)$(FRAME_ARGS),,$(VPY) scripts/figures.py)
 
 bench-callgrind: bench-install
 	@test -n "$(OP)" || { echo "usage: make bench-callgrind OP=<operation>  (list: $(VPY) benchmarks/callgrind.py --list)"; exit 1; }
 	@command -v valgrind >/dev/null || { echo "valgrind is needed (apt-get install valgrind)"; exit 1; }
 	$(VPY) benchmarks/callgrind.py "$(OP)" $(CALLGRIND_ARGS)
+
+bench-callgrind-all: bench-install
+	@command -v valgrind >/dev/null || { echo "valgrind is needed (apt-get install valgrind)"; exit 1; }
+	$(VPY) benchmarks/callgrind.py --all --write --jobs $(CALLGRIND_JOBS)
+
+bench-threads:
+	@if [ -z "$(FT_PYTHON)" ]; then \
+		echo "bench-threads: no free-threaded interpreter (FT_PYTHON=, or scripts/free-threaded-python.sh): skipped"; \
+	else \
+		cmake -S . -B $(FT_BUILD) -DPython_EXECUTABLE=$(FT_PYTHON) -DCMAKE_BUILD_TYPE=Release -DKS_WERROR=ON >/dev/null && \
+		cmake --build $(FT_BUILD) -j4 >/dev/null && \
+		$(FT_PYTHON) benchmarks/floor/build.py >/dev/null && \
+		PYTHON_GIL=0 PYTHONPATH=$(abspath $(FT_BUILD)) $(FT_PYTHON) benchmarks/threads.py $(THREADS_ARGS); \
+	fi
 
 # --- Coverage --------------------------------------------------------------------------------
 # `make coverage` builds the module with gcc's coverage counters at -O0 into $(COV_BUILD), runs

@@ -1,11 +1,12 @@
 """Times every operation on the extension, the floor, the NamedTuple version, the pure-Python twin
 and pygame-ce's Rect, interleaved in one run, and judges the results against the targets.
 
-    python benchmarks/run.py [--rounds N] [--sample-ms MS] [--filter TEXT] [--quick]
+    python benchmarks/run.py [--rounds N] [--passes P] [--sample-ms MS] [--filter TEXT] [--quick]
 
 Each (operation, implementation) pair gets a timeit loop sized to about --sample-ms; the loops
 run round-robin for --rounds rounds, so drift of the machine affects every column alike, and the
-minimum of the rounds is kept. The cost of the empty timing loop is subtracted, so the figures
+minimum of the rounds is kept. That is one pass; the figure is the median of --passes passes
+(three by default), each pass's minimum kept in the results too. The cost of the empty timing loop is subtracted, so the figures
 are what the statement itself costs. Results go to benchmarks/results/latest.json (and as a
 Markdown table to latest.md) and a chart to benchmarks/results/latest.png.
 """
@@ -18,6 +19,7 @@ import json
 import math
 import os
 import platform
+import statistics
 import sys
 import timeit
 from pathlib import Path
@@ -31,8 +33,11 @@ from operations import FLOOR, NAMEDTUPLE, OPS, OURS, PYGAME, TWIN, Op  # noqa: E
 
 RESULTS = Path(__file__).resolve().parent / "results"
 
-TARGET_VS_FLOOR_EACH = 1.15
-TARGET_VS_FLOOR_GEOMEAN = 1.05
+TARGET_VS_FLOOR_EACH = 1.10
+TARGET_VS_FLOOR_GEOMEAN = 1.0
+# The floor does the least work CPython allows: an operation of the module that is faster by
+# more than this says the floor is missing a fast path, not that the module is fast.
+FLOOR_BEATEN_LIMIT = 0.95
 TARGET_VS_PYGAME_GEOMEAN = 1.3
 TARGET_VS_NAMEDTUPLE_ALL = 5.0
 TARGET_VS_NAMEDTUPLE_REGION = 10.0
@@ -85,11 +90,20 @@ class Cell:
     def __init__(self, op: Op, impl: str, status: str, timer: timeit.Timer | None = None):
         self.op, self.impl, self.status, self.timer = op, impl, status, timer
         self.number = 0
-        self.best = math.inf  # seconds per loop iteration
+        self.best = math.inf  # seconds per loop iteration, the best of this pass's rounds
+        self.passes: list[float] = []  # the best of each finished pass
 
     def sample(self) -> None:
         assert self.timer is not None
         self.best = min(self.best, self.timer.timeit(self.number) / self.number)
+
+    def end_pass(self) -> None:
+        self.passes.append(self.best)
+        self.best = math.inf
+
+    @property
+    def median(self) -> float:
+        return statistics.median(self.passes) if self.passes else math.inf
 
 
 def prepare(selected: list[Op], impls: dict[str, Any]) -> tuple[list[Cell], dict[str, str]]:
@@ -128,17 +142,24 @@ def prepare(selected: list[Op], impls: dict[str, Any]) -> tuple[list[Cell], dict
     return cells, notes
 
 
-def run(cells: list[Cell], rounds: int, sample_s: float, baseline: Cell) -> None:
+def run(cells: list[Cell], rounds: int, sample_s: float, baseline: Cell, passes: int) -> None:
+    """`passes` times `rounds` interleaved rounds; each cell keeps the best of every pass, and
+    its figure is the median of those (a pass that a busy moment of the machine spoiled for
+    some cells does not decide their figures)."""
     timed = [c for c in cells if c.timer is not None] + [baseline]
     for cell in timed:
         cell.number = calibrate(cell.timer, sample_s)
-    for round_index in range(rounds):
+    total = rounds * passes
+    for round_index in range(total):
         # Rotate the starting point so no implementation always runs first.
         shift = round_index % len(timed)
         for cell in timed[shift:] + timed[:shift]:
             cell.sample()
+        if (round_index + 1) % rounds == 0:
+            for cell in timed:
+                cell.end_pass()
         if sys.stderr.isatty():
-            print(f"\rround {round_index + 1}/{rounds}", end="", file=sys.stderr, flush=True)
+            print(f"\rround {round_index + 1}/{total}", end="", file=sys.stderr, flush=True)
     if sys.stderr.isatty():
         print(file=sys.stderr)
 
@@ -162,9 +183,10 @@ def collect(selected: list[Op], cells: list[Cell], loop_s: float, notes: dict[st
         }
         for impl, cell in by_op.get(op.name, {}).items():
             result: dict[str, Any] = {"status": cell.status}
-            if cell.timer is not None and math.isfinite(cell.best):
-                result["ns"] = max(cell.best - loop_s, 0.0) * 1e9
-                result["raw_ns"] = cell.best * 1e9
+            if cell.timer is not None and math.isfinite(cell.median):
+                result["ns"] = max(cell.median - loop_s, 0.0) * 1e9
+                result["raw_ns"] = cell.median * 1e9
+                result["passes_ns"] = [max(best - loop_s, 0.0) * 1e9 for best in cell.passes]
                 result["loops"] = cell.number
             entry["results"][impl] = result
         rows.append(entry)
@@ -188,6 +210,7 @@ def verdicts(rows: list[dict]) -> dict[str, Any]:
     missing = [r["name"] for r in rows if ns_of(r, OURS) is None]
     vs_floor = {r["name"]: ratio(r, OURS, FLOOR) for r in timed}
     over = {k: v for k, v in vs_floor.items() if v is not None and v > TARGET_VS_FLOOR_EACH}
+    under = {k: v for k, v in vs_floor.items() if v is not None and v < FLOOR_BEATEN_LIMIT}
     floor_gm = geomean([v for v in vs_floor.values() if v is not None])
     shared = [r for r in timed if r["pygame_stmt"] and ns_of(r, PYGAME) is not None]
     vs_pygame = {r["name"]: ratio(r, PYGAME, OURS) for r in shared}
@@ -206,6 +229,7 @@ def verdicts(rows: list[dict]) -> dict[str, Any]:
         "vs_floor": {
             "each_limit": TARGET_VS_FLOOR_EACH, "geomean_limit": TARGET_VS_FLOOR_GEOMEAN,
             "geomean": floor_gm, "over_limit": over,
+            "beaten_limit": FLOOR_BEATEN_LIMIT, "floor_beaten": under,
             "each": verdict(not over), "geomean_verdict": verdict(floor_gm <= TARGET_VS_FLOOR_GEOMEAN),
         },
         "vs_pygame": {
@@ -287,6 +311,8 @@ def print_verdicts(v: dict[str, Any], sizes: dict[str, dict[str, int]]) -> None:
     over = ", ".join(f"{k} {x:.2f}x" for k, x in sorted(f["over_limit"].items(), key=lambda kv: -kv[1]))
     print(f"  every op within {f['each_limit']}x of the floor: {f['each']}" + (f" (over: {over})" if over else ""))
     print(f"  geometric mean vs floor {f['geomean']:.3f}x (limit {f['geomean_limit']}x): {f['geomean_verdict']}")
+    beaten = ", ".join(f"{k} {x:.2f}x" for k, x in sorted(f["floor_beaten"].items(), key=lambda kv: kv[1]))
+    print(f"  floor beaten by more than {1 - f['beaten_limit']:.0%} on: {beaten or 'none'}")
     slower = ", ".join(f"{k} {x:.2f}x" for k, x in p["not_faster"].items())
     print(f"  faster than pygame Rect on every shared op: {p['each']}" + (f" (not faster: {slower})" if slower else ""))
     print(f"  geometric mean speed-up vs pygame {p['geomean']:.2f}x (target {p['geomean_target']}x): {p['geomean_verdict']}")
@@ -319,7 +345,9 @@ def markdown(rows: list[dict], impls: dict[str, Any], v: dict[str, Any]) -> str:
         "",
         f"- geometric mean of ours/floor: {f['geomean']:.3f}x (limit {f['geomean_limit']}x: "
         f"{f['geomean_verdict']}); operations over {f['each_limit']}x: "
-        + (", ".join(f"`{k}` {x:.2f}x" for k, x in f["over_limit"].items()) or "none"),
+        + (", ".join(f"`{k}` {x:.2f}x" for k, x in f["over_limit"].items()) or "none")
+        + f"; under {f['beaten_limit']}x (the floor beaten): "
+        + (", ".join(f"`{k}` {x:.2f}x" for k, x in f["floor_beaten"].items()) or "none"),
         f"- speed-up over pygame-ce Rect, geometric mean of the shared operations: "
         f"{p['geomean']:.2f}x (target {p['geomean_target']}x: {p['geomean_verdict']}); not faster on: "
         + (", ".join(f"`{k}` {x:.2f}x" for k, x in p["not_faster"].items()) or "none"),
@@ -384,7 +412,9 @@ def plot(rows: list[dict], impls: dict[str, Any], path: Path) -> bool:
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--rounds", type=int, default=150)
+    parser.add_argument("--rounds", type=int, default=150, help="interleaved rounds per pass")
+    parser.add_argument("--passes", type=int, default=3,
+                        help="passes of --rounds rounds; the figure is the median of their bests")
     parser.add_argument("--sample-ms", type=float, default=0.5)
     parser.add_argument("--filter", default="", help="only operations whose name contains this")
     parser.add_argument("--quick", action="store_true", help="3 short rounds: a smoke run")
@@ -396,7 +426,8 @@ def main() -> None:
                         help="fresh interpreters per module for the import figure (0: none)")
     args = parser.parse_args()
     if args.quick:
-        args.rounds, args.sample_ms, args.import_rounds = 3, 0.2, min(args.import_rounds, 3)
+        args.rounds, args.passes, args.sample_ms = 3, 1, 0.2
+        args.import_rounds = min(args.import_rounds, 3)
     if args.cpu is not None and hasattr(os, "sched_setaffinity"):
         os.sched_setaffinity(0, {args.cpu})
 
@@ -406,16 +437,16 @@ def main() -> None:
     ns = ops_module.namespace(impls[FLOOR])
     baseline = Cell(OPS[0], "loop", "ok", make_timer("pass", ns))
     print(f"kestrum_speedups from {impls[OURS].__file__}", file=sys.stderr)
-    run(cells, args.rounds, args.sample_ms / 1000, baseline)
+    run(cells, args.rounds, args.sample_ms / 1000, baseline, args.passes)
 
-    rows = collect(selected, cells, baseline.best, notes)
+    rows = collect(selected, cells, baseline.median, notes)
     result = {
         "meta": {
             "date": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
             "python": sys.version, "platform": platform.platform(), "machine": platform.machine(),
             "module": impls[OURS].__file__, "implementations": sorted(impls),
             "rounds": args.rounds, "sample_ms": args.sample_ms,
-            "loop_overhead_ns": baseline.best * 1e9,
+            "passes": args.passes, "loop_overhead_ns": baseline.median * 1e9,
             "pygame": getattr(impls.get(PYGAME), "__version__", None),
         },
         "operations": rows,

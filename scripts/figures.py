@@ -11,18 +11,23 @@ and NAME says which renderer below writes it, from which results file:
 
     benchmarks/results/latest.json, latest.md   `make bench` (benchmarks/run.py)
     benchmarks/results/frame.json, frame.md     `make bench` (benchmarks/frame.py)
+    benchmarks/results/callgrind.json           `make bench` (benchmarks/callgrind.py --all)
+    benchmarks/results/threads.json, threads.md `make bench` (benchmarks/threads.py)
     tests/results/coverage.json                 `make coverage` (scripts/coverage-report.py)
     .ci/times-{cold,warm}.json                  `bash .ci/run`
     docs/results/first-run.json                 scripts/first-run.py
 
-Each of those commands runs this script when it has written its results. Usage:
+Each of those commands runs this script when it has written its results. Besides the blocks,
+benchmarks/results/callgrind.txt, the text form of callgrind.json, is checked as a whole. Usage:
 
     figures.py          rewrite every block of every document
     figures.py --check  change nothing; fail, naming the block, where a document differs
                         (tests/test_figures.py runs this)
 """
 
+import importlib.util
 import json
+import math
 import re
 import sys
 from pathlib import Path
@@ -40,7 +45,8 @@ FIRST_RUN = ROOT / "docs" / "results" / "first-run.json"
 BLOCK = re.compile(r"(<!-- figures: (?P<name>[\w-]+) -->\n)(?P<body>.*?)(<!-- /figures -->)",
                    re.DOTALL)
 
-# The operations the README shows; benchmarks/README.md has them all.
+# The operations the README shows, with every one where the NamedTuple version is faster;
+# benchmarks/README.md has them all.
 HEADLINE = ("Region(x, y, w, h)", "Offset + Offset", "Region.contains", "Region.overlaps",
             "Region.intersection", "Region.clip", "Region.grow(Spacing)", "Region.split",
             "Region.from_union(100)", "hash(Region)")
@@ -73,7 +79,9 @@ def bench_headline():
              "| operation | ours | the floor | ours/floor | NamedTuple | speed-up | pygame Rect "
              "| speed-up |",
              "|---|---|---|---|---|---|---|---|"]
-    for name in HEADLINE:
+    nt_faster = [name for name, r in rows.items()
+                 if r["namedtuple"].get("ns", 0) < r["kestrum_speedups"]["ns"]]
+    for name in HEADLINE + tuple(n for n in nt_faster if n not in HEADLINE):
         r = rows[name]
         ours = r["kestrum_speedups"]["ns"]
         cells = [f"`{name}`", f"{ours:.1f}", f"{r['floor']['ns']:.1f}",
@@ -91,7 +99,9 @@ def bench_headline():
               f"over all operations, {v['vs_namedtuple']['geomean_region_methods']:.1f}x over "
               "Region's methods",
               f"- speed-up over pygame-ce's Rect on the operations both have: "
-              f"{v['vs_pygame']['geomean']:.2f}x"]
+              f"{v['vs_pygame']['geomean']:.2f}x",
+              "- where the NamedTuple version is faster: "
+              + (", ".join(f"`{n}`" for n in nt_faster) or "nowhere")]
     if "import" in result:
         after_re = result["import"]["cases"]["after re"]
         lines.append(f"- `import kestrum_speedups` in a program that has imported `re`: "
@@ -186,9 +196,60 @@ def first_run():
     return "\n".join(lines) + "\n\n" + " ".join(notes) + "\n"
 
 
+def load_callgrind_module():
+    """benchmarks/callgrind.py, which writes callgrind.txt from callgrind.json."""
+    bench = str(BENCH.parent)
+    sys.path.insert(0, bench)
+    try:
+        spec = importlib.util.spec_from_file_location("ks_callgrind", BENCH.parent / "callgrind.py")
+        module = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(module)
+    finally:
+        sys.path.remove(bench)
+    return module
+
+
+def callgrind_text():
+    return load_callgrind_module().text_table(load(BENCH / "callgrind.json"))
+
+
+def callgrind_summary():
+    result = load(BENCH / "callgrind.json")
+    meta = result["meta"]
+    ratios = {row["name"]: row["instructions"]["kestrum_speedups"] / row["instructions"]["floor"]
+              for row in result["operations"]
+              if row["instructions"].get("floor") and "kestrum_speedups" in row["instructions"]}
+    geomean = math.exp(sum(math.log(x) for x in ratios.values()) / len(ratios))
+
+    def listed(items):
+        return ", ".join(f"`{name}` {x:.2f}x" for name, x in items) or "none"
+
+    above = sorted(((n, x) for n, x in ratios.items() if x > 1.05), key=lambda kv: -kv[1])
+    below = sorted(((n, x) for n, x in ratios.items() if x < 0.95), key=lambda kv: kv[1])
+    return (f"Counted on {meta['date'][:10]} with CPython {python_of(meta)} "
+            f"({meta['platform']}), {meta['n']:,} calls against {2 * meta['n']:,}: over "
+            f"{len(ratios)} operations the module executes {geomean:.3f}x the floor's instructions "
+            f"(geometric mean); more than 1.05x: {listed(above)}; less than 0.95x: "
+            f"{listed(below)}.\n")
+
+
+def threads_table():
+    result = load(BENCH / "threads.json")
+    meta = result["meta"]
+    return (f"Measured on {meta['date'][:10]} with CPython {python_of(meta)} "
+            f"({meta['platform']}), GIL off, {meta['cpus']} CPUs (load average "
+            f"{meta['load_average']:.1f}); {meta['calls']:,} calls per thread, best of "
+            f"{meta['rounds']} rounds. Each column: the throughput of k threads over one "
+            "thread's (k would be perfect scaling).\n\n" + (BENCH / "threads.md").read_text())
+
+
+# Results files that are text renderings of a results file, checked whole.
+RESULT_TEXTS = {"benchmarks/results/callgrind.txt": callgrind_text}
+
 RENDERERS = {"bench-headline": bench_headline, "frame-headline": frame_headline,
              "bench-table": bench_table, "frame-table": frame_table, "memory": memory,
-             "coverage": coverage, "ci-times": ci_times, "first-run": first_run}
+             "coverage": coverage, "ci-times": ci_times, "first-run": first_run,
+             "callgrind": callgrind_summary, "threads-table": threads_table}
 
 
 def rendered(text, document):
@@ -216,6 +277,15 @@ def main(argv):
             else:
                 path.write_text(new)
                 print(f"figures: rewrote {document}")
+    for name, render in RESULT_TEXTS.items():
+        path = ROOT / name
+        text = render()
+        if path.read_text() != text:
+            if check:
+                stale.append(f"{name}: the whole file")
+            else:
+                path.write_text(text)
+                print(f"figures: rewrote {name}")
     if stale:
         raise SystemExit("figures that differ from their results files (run scripts/figures.py):"
                          "\n  " + "\n  ".join(stale))

@@ -38,5 +38,18 @@ def test_a_changed_figure_is_found(figures, tmp_path, monkeypatch):
     document.write_text(text.replace("| `Region.contains` | ", "| `Region.contains` | 1", 1))
     monkeypatch.setattr(figures, "ROOT", tmp_path)
     monkeypatch.setattr(figures, "DOCUMENTS", ("README.md",))
+    monkeypatch.setattr(figures, "RESULT_TEXTS", {})
     with pytest.raises(SystemExit, match="README.md: bench-headline"):
+        figures.main(["--check"])
+
+
+def test_a_changed_instruction_count_is_found(figures, tmp_path, monkeypatch):
+    results = tmp_path / "benchmarks" / "results"
+    results.mkdir(parents=True)
+    text = (ROOT / "benchmarks" / "results" / "callgrind.txt").read_text()
+    first_row = text.splitlines()[2]
+    (results / "callgrind.txt").write_text(text.replace(first_row, first_row.replace("0", "1", 1), 1))
+    monkeypatch.setattr(figures, "ROOT", tmp_path)
+    monkeypatch.setattr(figures, "DOCUMENTS", ())
+    with pytest.raises(SystemExit, match="callgrind.txt: the whole file"):
         figures.main(["--check"])

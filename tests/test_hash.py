@@ -2,6 +2,7 @@
 import itertools
 import json
 import os
+import random
 import subprocess
 import sys
 
@@ -42,6 +43,16 @@ def test_sixteen_byte_records():
     expected = reference_hashes(QUADS)
     assert [hash(Region(*q)) for q in QUADS] == expected
     assert [hash(Spacing(*q)) for q in QUADS] == expected
+
+
+def test_random_records():
+    # Every bit of every field reaches the hash: random values over the whole range, of both
+    # record widths, against the reference.
+    rng = random.Random(27)
+    pairs = [tuple(rng.randint(-2**31, 2**31 - 1) for _ in range(2)) for _ in range(2000)]
+    quads = [tuple(rng.randint(-2**31, 2**31 - 1) for _ in range(4)) for _ in range(2000)]
+    expected = reference_hashes(pairs + quads)
+    assert [hash(Offset(*p)) for p in pairs] + [hash(Region(*q)) for q in quads] == expected
 
 
 def test_hash_does_not_depend_on_the_process_seed():

@@ -2,8 +2,9 @@
  * positional input. Used only by the benchmarks, to tell how much of a call's cost is the call
  * protocol itself (argument passing, attribute lookup, allocation) and how much is ours.
  *
- * Deliberately minimal: METH_FASTCALL methods, a vectorcall constructor, PyLong_AsLong with the
- * 32-bit range check, exact tuple checks, one allocation through the type's tp_alloc. Errors are
+ * Deliberately minimal: METH_FASTCALL methods, a vectorcall constructor, exact ints of one digit
+ * read in place (PyLong_AsLong with the 32-bit range check for the rest), exact tuple checks, one
+ * allocation through the type's tp_alloc, the IndexError raised with a ready-made args tuple. Errors are
  * raised but their messages are generic; inputs outside the benchmarked forms may be refused.
  * Results on valid input match the real module (the benchmark checks this before timing).
  * The types are built like the real ones: heap types, Py_TPFLAGS_DEFAULT only, no tp_iter. */
@@ -25,7 +26,7 @@ typedef struct {
 } Quad; /* Region (x, y, width, height), Spacing (top, right, bottom, left) */
 
 static PyTypeObject *OffsetT, *SizeT, *RegionT, *SpacingT;
-static PyObject *index_message;
+static PyObject *index_args;
 
 /* --- wrapping arithmetic -------------------------------------------------------------------- */
 
@@ -50,7 +51,9 @@ static inline int32_t floor_saturate(double v) {
 
 /* --- conversions ---------------------------------------------------------------------------- */
 
-static int coord(PyObject *obj, int32_t *out) {
+/* A coordinate. An exact int of one digit (|v| < 2**30) is read in place, as the module reads
+ * it; anything else goes through PyLong_AsLong and the 32-bit range check. */
+static int coord_slow(PyObject *obj, int32_t *out) {
     long v = PyLong_AsLong(obj);
     if (v == -1 && PyErr_Occurred()) return 0;
     if (v < INT32_MIN || v > INT32_MAX) {
@@ -61,33 +64,47 @@ static int coord(PyObject *obj, int32_t *out) {
     return 1;
 }
 
+static inline int coord(PyObject *obj, int32_t *out) {
+    if (PyLong_CheckExact(obj) && PyUnstable_Long_IsCompact((PyLongObject *)obj)) {
+        *out = (int32_t)PyUnstable_Long_CompactValue((PyLongObject *)obj);
+        return 1;
+    }
+    return coord_slow(obj, out);
+}
+
 static int fail(const char *message) {
     PyErr_SetString(PyExc_TypeError, message);
     return 0;
 }
 
-static int strict_tuple(PyObject *obj, int32_t *out, Py_ssize_t n) {
-    if (!PyTuple_Check(obj) || PyTuple_GET_SIZE(obj) != n) return fail("expected a tuple");
+/* The n coordinates of a tuple (or subclass) of exactly n items. */
+static inline int tuple_items(PyObject *obj, int32_t *out, Py_ssize_t n) {
+    if (PyTuple_GET_SIZE(obj) != n) return fail("expected a tuple");
     for (Py_ssize_t i = 0; i < n; ++i) {
         if (!coord(PyTuple_GET_ITEM(obj, i), &out[i])) return 0;
     }
     return 1;
 }
 
+static inline int strict_tuple(PyObject *obj, int32_t *out, Py_ssize_t n) {
+    if (!PyTuple_Check(obj)) return fail("expected a tuple");
+    return tuple_items(obj, out, n);
+}
+
 /* A pair: a 2-tuple, or an Offset or Size (what iterating them yields). */
-static int pair(PyObject *obj, int32_t *out) {
-    if (PyTuple_CheckExact(obj)) return strict_tuple(obj, out, 2);
+static inline int pair(PyObject *obj, int32_t *out) {
+    if (PyTuple_Check(obj)) return tuple_items(obj, out, 2);
     if (Py_TYPE(obj) == OffsetT || Py_TYPE(obj) == SizeT) {
         out[0] = ((Pair *)obj)->a;
         out[1] = ((Pair *)obj)->b;
         return 1;
     }
-    return strict_tuple(obj, out, 2);
+    return fail("expected a tuple");
 }
 
 /* Four values: a 4-tuple, or a Spacing or Region. */
-static int quad(PyObject *obj, int32_t *out) {
-    if (PyTuple_CheckExact(obj)) return strict_tuple(obj, out, 4);
+static inline int quad(PyObject *obj, int32_t *out) {
+    if (PyTuple_CheckExact(obj)) return tuple_items(obj, out, 4);
     if (Py_TYPE(obj) == SpacingT || Py_TYPE(obj) == RegionT) {
         memcpy(out, &((Quad *)obj)->a, 4 * sizeof(int32_t));
         return 1;
@@ -162,9 +179,16 @@ static int find_name(PyObject *const *names, int n, PyObject *key) {
     return -1;
 }
 
-static PyObject *construct(PyTypeObject *type, PyObject *const *names, int n, PyObject *const *args,
-                           Py_ssize_t nargs, PyObject *kwnames) {
-    int32_t f[4] = {0, 0, 0, 0};
+static inline PyObject *construct(PyTypeObject *type, PyObject *const *names, int n,
+                                  PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+    int32_t f[4];
+    if (kwnames == NULL && nargs == n) { /* every field given by position: nothing to zero */
+        for (int i = 0; i < n; ++i) {
+            if (!coord(args[i], &f[i])) return NULL;
+        }
+        return n == 2 ? new_pair(type, f[0], f[1]) : new_quad(type, f[0], f[1], f[2], f[3]);
+    }
+    memset(f, 0, sizeof f);
     if (nargs > n) return fail("too many arguments"), NULL;
     for (Py_ssize_t i = 0; i < nargs; ++i) {
         if (!coord(args[i], &f[i])) return NULL;
@@ -209,7 +233,7 @@ CONSTRUCTORS(spacing, spacing_names, 4)
     } while (0)
 
 /* SipHash-1-3, zero key, over n (2 or 4) coordinates as little-endian 32-bit words. */
-static Py_hash_t value_hash(const int32_t *f, int n) {
+static inline Py_hash_t value_hash(const int32_t *f, int n) {
     uint64_t v0 = 0x736f6d6570736575ULL, v1 = 0x646f72616e646f6dULL;
     uint64_t v2 = 0x6c7967656e657261ULL, v3 = 0x7465646279746573ULL;
     for (int i = 0; i < n; i += 2) {
@@ -239,7 +263,8 @@ static Py_ssize_t quad_length(PyObject *self) { (void)self; return 4; }
 static PyObject *item_of(const int32_t *f, int n, Py_ssize_t i) {
     if (i < 0) i += n;
     if (i < 0 || i >= n) {
-        PyErr_SetObject(PyExc_IndexError, index_message);
+        /* A tuple value is taken as the exception's args as it is: no tuple made per raise. */
+        PyErr_SetObject(PyExc_IndexError, index_args);
         return NULL;
     }
     return PyLong_FromLong(f[i]);
@@ -248,15 +273,24 @@ static PyObject *item_of(const int32_t *f, int n, Py_ssize_t i) {
 static PyObject *pair_item(PyObject *self, Py_ssize_t i) { return item_of(&P(self)->a, 2, i); }
 static PyObject *quad_item(PyObject *self, Py_ssize_t i) { return item_of(&Q(self)->a, 4, i); }
 
+static inline int index_of(PyObject *key, Py_ssize_t *out) {
+    if (PyLong_CheckExact(key) && PyUnstable_Long_IsCompact((PyLongObject *)key)) {
+        *out = PyUnstable_Long_CompactValue((PyLongObject *)key);
+        return 1;
+    }
+    *out = PyLong_AsSsize_t(key);
+    return !(*out == -1 && PyErr_Occurred());
+}
+
 static PyObject *pair_subscript(PyObject *self, PyObject *key) {
-    long i = PyLong_AsLong(key);
-    if (i == -1 && PyErr_Occurred()) return NULL;
+    Py_ssize_t i;
+    if (!index_of(key, &i)) return NULL;
     return item_of(&P(self)->a, 2, i);
 }
 
 static PyObject *quad_subscript(PyObject *self, PyObject *key) {
-    long i = PyLong_AsLong(key);
-    if (i == -1 && PyErr_Occurred()) return NULL;
+    Py_ssize_t i;
+    if (!index_of(key, &i)) return NULL;
     return item_of(&Q(self)->a, 4, i);
 }
 
@@ -593,13 +627,13 @@ static PyObject *region_richcompare(PyObject *self, PyObject *other, int op) {
 static int region_bool(PyObject *self) { return mul32(WIDTH(self), HEIGHT(self)) > 0; }
 
 static int region_contains_slot(PyObject *self, PyObject *item) {
-    if (is_region(item)) return region_in(self, item);
     if (PyTuple_Check(item) && PyTuple_GET_SIZE(item) == 2) {
         int32_t v[2];
-        if (strict_tuple(item, v, 2)) return point_in(self, v[0], v[1]);
+        if (tuple_items(item, v, 2)) return point_in(self, v[0], v[1]);
         PyErr_Clear();
         return 0;
     }
+    if (is_region(item)) return region_in(self, item);
     if (Py_TYPE(item) == OffsetT) return point_in(self, P(item)->a, P(item)->b);
     return 0;
 }
@@ -896,9 +930,11 @@ static PyObject *region_from_union(PyObject *cls, PyObject *const *args, Py_ssiz
         Py_ssize_t n = PySequence_Fast_GET_SIZE(regions);
         PyObject **items = PySequence_Fast_ITEMS(regions);
         if (n == 0) return PyErr_SetString(PyExc_ValueError, "At least one region expected"), NULL;
-        for (Py_ssize_t i = 0; i < n; ++i) {
+        if (!region_arg(items[0])) return NULL;
+        widen(&b, items[0], 1);
+        for (Py_ssize_t i = 1; i < n; ++i) {
             if (!region_arg(items[i])) return NULL;
-            widen(&b, items[i], i == 0);
+            widen(&b, items[i], 0);
         }
         return bounds_region(&b);
     }
@@ -1057,9 +1093,12 @@ PyMODINIT_FUNC PyInit_ks_floor(void) {
         !intern_all(region_names, region_f, 4) || !intern_all(spacing_names, spacing_f, 4)) {
         return NULL;
     }
-    index_message = PyUnicode_InternFromString("index out of range");
+    PyObject *index_message = PyUnicode_InternFromString("index out of range");
+    if (index_message == NULL) return NULL;
+    index_args = PyTuple_Pack(1, index_message);
+    Py_DECREF(index_message);
     top_name = PyUnicode_InternFromString("top");
-    if (index_message == NULL || top_name == NULL) return NULL;
+    if (index_args == NULL || top_name == NULL) return NULL;
     PyObject *module = PyModule_Create(&floor_module);
     if (module == NULL) return NULL;
     OffsetT = make_type(module, "ks_floor.Offset", sizeof(Pair), offset_slots, offset_vectorcall);

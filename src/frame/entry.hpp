@@ -15,6 +15,7 @@
 #include <Python.h>
 
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "frame/bind.hpp"
@@ -60,15 +61,40 @@ KS_ALWAYS_INLINE inline const V* receiver(PyObject* self) {
 
 // --- members with arguments ----------------------------------------------------------------
 
-// Converts each bound argument in parameter order, stopping at the first failure, then calls
-// `call` with the converted values.
-template <typename... Args, size_t... I, typename Call>
-KS_ALWAYS_INLINE inline PyObject* convert_then(PyObject* const* slots, std::index_sequence<I...>,
-                                               Call&& call) {
-    std::tuple<typename Args::converter::type...> values;
-    // The fold runs left to right and stops at the first failure.
-    if (!(Args::converter::from(slots[I], Args::name, std::get<I>(values)) && ...)) return nullptr;
-    return std::apply(call, values);
+// The argument of parameter I in a call that gave the first `Given` arguments by position and
+// no keywords: the argument, or nullptr (omitted) for a parameter after them. Given is known at
+// compile time, so an optional converter's test for an omitted argument folds away.
+template <int Given, size_t I>
+KS_ALWAYS_INLINE inline PyObject* given_or_omitted(PyObject* const* args) {
+    if constexpr (static_cast<int>(I) < Given) {
+        return args[I];
+    } else {
+        return nullptr;
+    }
+}
+
+// Converts each argument of such a call in parameter order into `values`, reading the argument
+// array itself: nothing is copied. Stops at the first failure.
+template <int Given, typename... Args, size_t... I, typename Values>
+KS_ALWAYS_INLINE inline bool convert_given(PyObject* const* args, std::index_sequence<I...>,
+                                           Values& values) {
+    return (Args::converter::from(given_or_omitted<Given, I>(args), Args::name, std::get<I>(values)) &&
+            ...);
+}
+
+// Runs `run(std::integral_constant<int, K>{})` for the K in [First, Last] that equals `nargs`,
+// its answer in `result`; false when no K does.
+template <int First, int Last, typename Result, typename Run>
+KS_ALWAYS_INLINE inline bool with_count(Py_ssize_t nargs, Result& result, Run&& run) {
+    if constexpr (First > Last) {
+        return false;
+    } else {
+        if (nargs == First) {
+            result = run(std::integral_constant<int, First>{});
+            return true;
+        }
+        return with_count<First + 1, Last>(nargs, result, run);
+    }
 }
 
 // Whether a formula fits what its member hands it and gives back: exactly the values handed
@@ -99,26 +125,82 @@ struct Member {
     static constexpr FixedText doc =
         text_signature<Args...>(MethodName.text, R == Receiver::instance ? "$self" : "$cls");
     static constexpr int flags = METH_FASTCALL | METH_KEYWORDS | (R == Receiver::cls ? METH_CLASS : 0);
+    static constexpr int kTotal = int{sizeof...(Args)};
+    static constexpr int kPositional = count_positional<Args...>();
+    static constexpr int kRequired = count_required<Args...>();
+
+    // The receiver check of a method; a class method has none.
+    KS_ALWAYS_INLINE static bool receive(PyObject* self, const V*& me) {
+        if constexpr (R == Receiver::instance) {
+            me = receiver<V>(self);
+            return me != nullptr;
+        } else {
+            return true;
+        }
+    }
+
+    // The formula on the converted values, made into Python objects.
+    template <typename Values>
+    KS_ALWAYS_INLINE static PyObject* result(const V* me, const Values& values) {
+        return std::apply(
+            [&](const auto&... v) {
+                if constexpr (R == Receiver::instance) {
+                    return to_python(Formula(*me, v...));
+                } else {
+                    return to_python(Formula(v...));
+                }
+            },
+            values);
+    }
+
+    // Binding into slots, then receiver check, conversions and formula. Every parameter given by
+    // position binds to the argument array itself; keywords and other counts go through the
+    // binding, which reports its errors.
+    KS_ALWAYS_INLINE static PyObject* bound(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                            PyObject* kwnames) {
+        PyObject* storage[kMaxParams];
+        PyObject* const* slots = args;
+        if (!bind_vector<kTotal>(Params::signature, slots, nargs, kwnames, storage)) return nullptr;
+        const V* me = nullptr;
+        std::tuple<typename Args::converter::type...> values;
+        if (!receive(self, me) ||
+            !convert_given<kTotal, Args...>(slots, std::index_sequence_for<Args...>{}, values))
+            return nullptr;
+        return result(me, values);
+    }
+
+    KS_NOINLINE static PyObject* bound_out_of_line(PyObject* self, PyObject* const* args,
+                                                   Py_ssize_t nargs, PyObject* kwnames) {
+        return bound(self, args, nargs, kwnames);
+    }
 
     static PyObject* call(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                           PyObject* kwnames) {
-        PyObject* storage[kMaxParams];
-        PyObject* const* slots = args;
-        if (!bind_vector<sizeof...(Args)>(Params::signature, slots, nargs, kwnames, storage))
-            return nullptr;
-        auto order = std::index_sequence_for<Args...>{};
         if constexpr (!kSound) {
-            return nullptr;
-        } else if constexpr (R == Receiver::instance) {
-            const V* me = receiver<V>(self);
-            if (me == nullptr) [[unlikely]] return nullptr;
-            return convert_then<Args...>(slots, order, [&](const typename Args::converter::type&... v) {
-                return to_python(Formula(*me, v...));
-            });
+            return nullptr;  // refused by the checks above: nothing to compile
+        } else if constexpr (kRequired < kTotal) {
+            // Positional arguments only, as many as may be given: each count has its own path,
+            // which reads the argument array as it is and knows when compiled which parameters
+            // were omitted. Keywords and other counts are bound out of line.
+            if (kwnames == nullptr) [[likely]] {
+                auto run = [&](auto given) -> PyObject* {
+                    const V* me = nullptr;
+                    std::tuple<typename Args::converter::type...> values;
+                    if (!receive(self, me) ||
+                        !convert_given<decltype(given)::value, Args...>(
+                            args, std::index_sequence_for<Args...>{}, values))
+                        return nullptr;
+                    return result(me, values);
+                };
+                PyObject* answer;
+                // Every positional argument given is tested first: the common call.
+                if (with_count<kPositional, kPositional>(nargs, answer, run) ||
+                    with_count<kRequired, kPositional - 1>(nargs, answer, run)) [[likely]]
+                    return answer;
+            }
+            return bound_out_of_line(self, args, nargs, kwnames);
         } else {
-            return convert_then<Args...>(slots, order, [&](const typename Args::converter::type&... v) {
-                return to_python(Formula(v...));
-            });
+            return bound(self, args, nargs, kwnames);
         }
     }
 

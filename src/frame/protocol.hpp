@@ -15,24 +15,28 @@ namespace ks {
 
 // --- protocol slots shared by every class --------------------------------------------------
 
-// Makes the IndexError messages of the classes; called once, while the module is created.
+// Makes the IndexError arguments of the classes; called once, while the module is created.
 bool make_index_messages();
 
 // The IndexError of class `id`. It ends every iteration over an instance, so it is raised
-// often: its message str is made only once, with the module.
+// often: it is raised with a ready-made argument tuple holding its message, made once with the
+// module, which CPython passes to the exception as its `.args` instead of building a new
+// one-item tuple for every raise.
 void set_index_error(int id);
 
 template <typename V>
-PyObject* item(PyObject* self, int64_t index) {
+KS_ALWAYS_INLINE inline PyObject* item(PyObject* self, int64_t index) {
     constexpr int n = field_count<V>;
     if (index < 0) index += n;
     if (index < 0 || index >= n) [[unlikely]] {
         set_index_error(ClassOf<V>::id);
         return nullptr;
     }
-    int32_t f[size_t{n}];
-    std::memcpy(f, &value_of<V>(self), sizeof f);
-    return int_result(f[index]);
+    // Only the field asked for is read, at its place in the storage order.
+    int32_t field;
+    const char* fields = reinterpret_cast<const char*>(&value_of<V>(self));
+    std::memcpy(&field, fields + static_cast<size_t>(index) * sizeof field, sizeof field);
+    return int_result(field);
 }
 
 template <typename V>
@@ -42,6 +46,10 @@ PyObject* subscript(PyObject* self, PyObject* key) {
     if (!named(to_index(key, index), "index")) return nullptr;
     return item<V>(self, index);
 }
+
+// PyObject_GetItem(self, i): out of line, so that the common path of sequence_item needs no
+// stack frame of its own.
+KS_COLD KS_NOINLINE PyObject* item_through_getitem(PyObject* self, Py_ssize_t i);
 
 // The derived sequence slot: what PyObject_GetItem(self, i) gives, without making the int while
 // __getitem__ is still the class's own.
@@ -55,13 +63,7 @@ PyObject* sequence_item(PyObject* self, Py_ssize_t i) {
         if (receiver<V>(self) == nullptr) [[unlikely]] return nullptr;
         return item<V>(self, static_cast<int64_t>(i));
     }
-    // GCOVR_EXCL_START: unreachable while assigning __getitem__ replaces this slot (see above)
-    PyObject* key = PyLong_FromSsize_t(i);
-    if (key == nullptr) return nullptr;
-    PyObject* result = PyObject_GetItem(self, key);
-    Py_DECREF(key);
-    return result;
-    // GCOVR_EXCL_STOP
+    return item_through_getitem(self, i);  // GCOVR_EXCL_LINE: see above
 }
 
 template <typename V>

@@ -126,6 +126,30 @@ inline bool iterates_as_fields(PyTypeObject* type, const ClassDef& def) {
            type->tp_as_sequence->sq_item == def.sq_item;
 }
 
+// The sequence slots of the class of V (frame/protocol.hpp).
+template <typename V>
+PyObject* subscript(PyObject* self, PyObject* key);
+template <typename V>
+PyObject* sequence_item(PyObject* self, Py_ssize_t i);
+
+// iterates_as_fields for the class of V, known when compiled: the slots are compared with the
+// module's own functions directly, not with the ones its registration table holds.
+template <typename V>
+KS_ALWAYS_INLINE inline bool iterates_as_fields(PyTypeObject* type) {
+    return type->tp_iter == nullptr && type->tp_as_mapping->mp_subscript == &subscript<V> &&
+           type->tp_as_sequence->sq_item == &sequence_item<V>;
+}
+
+// If `obj`, an instance of the class of V, iterates as its stored fields, copies them into
+// `out` and returns true.
+template <typename V, size_t N>
+KS_ALWAYS_INLINE inline bool read_instance(PyObject* obj, int32_t (&out)[N]) {
+    static_assert(static_cast<size_t>(field_count<V>) <= N);
+    if (!iterates_as_fields<V>(Py_TYPE(obj))) return false;
+    std::memcpy(out, &value_of<V>(obj), sizeof(V));
+    return true;
+}
+
 // If iterating `obj` would yield exactly its stored fields -- it is an instance of one of the
 // four classes whose __getitem__ and __iter__ are still the module's own -- and it has at most
 // N of them, copies them into `out` and returns their count; otherwise -1. Readers of pairs and
@@ -133,21 +157,14 @@ inline bool iterates_as_fields(PyTypeObject* type, const ClassDef& def) {
 // values or the same error. `Likely`, the value type a reader expects most, is tested first.
 template <size_t N, typename Likely = void>
 KS_ALWAYS_INLINE inline int read_fields(PyObject* obj, int32_t (&out)[N]) {
-    PyTypeObject* type = Py_TYPE(obj);
     if constexpr (!std::is_void_v<Likely>) {
-        constexpr int id = ClassOf<Likely>::id;
-        constexpr int count = field_count<Likely>;
-        static_assert(count <= N);
-        if (type == class_types[id]) [[likely]] {
-            if (!iterates_as_fields(type, *class_defs[id])) return -1;
-            std::memcpy(out, reinterpret_cast<char*>(obj) + sizeof(PyObject), count * sizeof(int32_t));
-            return count;
-        }
+        if (is_instance<Likely>(obj)) [[likely]]
+            return read_instance<Likely>(obj, out) ? field_count<Likely> : -1;
     }
     int id = class_id_of(obj);
     if (id < 0) return -1;
     const ClassDef& def = *class_defs[id];
-    if (def.field_count > int{N} || !iterates_as_fields(type, def)) return -1;
+    if (def.field_count > int{N} || !iterates_as_fields(Py_TYPE(obj), def)) return -1;
     return stored_fields(obj, id, out);
 }
 

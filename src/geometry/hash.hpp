@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace geo {
 
@@ -39,25 +40,25 @@ struct State {
 };
 }  // namespace siphash_detail
 
-// SipHash-1-3 with a zero key of a message of whole 8-byte words (`words` of them, each already
-// assembled little-endian).
-constexpr uint64_t siphash13_words(const uint64_t* words, int count) {
-    siphash_detail::State s;
-    for (int i = 0; i < count; ++i) s.compress(words[i]);
-    s.compress(static_cast<uint64_t>(count * 8) << 56);  // final block: only the length byte
-    return s.finish();
-}
-
+// One 8-byte word of the message: two coordinates as 4-byte little-endian two's-complement
+// integers, `lo` first. Built from the values, not from their bytes in memory, so it is the same
+// word on a big-endian machine.
 constexpr uint64_t le_pair(int32_t lo, int32_t hi) {
     return static_cast<uint64_t>(static_cast<uint32_t>(lo)) |
            (static_cast<uint64_t>(static_cast<uint32_t>(hi)) << 32);
 }
 
-// SipHash-1-3 of a record of 2 or 4 coordinates.
-constexpr uint64_t record_hash(const int32_t* fields, int count) {
-    uint64_t words[2] = {};
-    for (int i = 0; i < count / 2; ++i) words[i] = le_pair(fields[2 * i], fields[2 * i + 1]);
-    return siphash13_words(words, count / 2);
+// SipHash-1-3 with a zero key of a record of Count (2 or 4) coordinates. Count is known at
+// compile time, so the compression rounds unroll and the state stays in registers.
+template <size_t Count>
+constexpr uint64_t record_hash(const int32_t (&fields)[Count]) {
+    static_assert(Count == 2 || Count == 4);
+    siphash_detail::State s;
+    [&]<size_t... W>(std::index_sequence<W...>) {
+        (s.compress(le_pair(fields[2 * W], fields[2 * W + 1])), ...);
+    }(std::make_index_sequence<Count / 2>{});
+    s.compress(uint64_t{Count * 4} << 56);  // final block: only the length byte
+    return s.finish();
 }
 
 // The hash as the interpreter's hash type H (a signed integer of 64 bits, or of 32 on a 32-bit
@@ -77,8 +78,8 @@ static_assert(as_hash<int64_t>(~0ULL) == -2 && as_hash<int32_t>(0x80000000000000
 template <typename H, typename V>
 inline H value_hash(const V& value) {
     int32_t fields[sizeof(V) / sizeof(int32_t)];
-    std::memcpy(fields, &value, sizeof fields);
-    return as_hash<H>(record_hash(fields, static_cast<int>(sizeof(V) / sizeof(int32_t))));
+    std::memcpy(fields, &value, sizeof fields);  // the field values, in storage order
+    return as_hash<H>(record_hash(fields));
 }
 
 }  // namespace geo
