@@ -20,6 +20,7 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 
 import member_calls
+from gil import FREE_THREADED
 
 _testcapi = pytest.importorskip("_testcapi")
 
@@ -288,10 +289,10 @@ def allowed_outcomes(expr, clean, failing):
     return allowed
 
 
-def sweep(member, failing):
-    """The outcomes that are not allowed, as (expression, k, outcome, works) rows."""
-    exprs = [case.expr for case in member_calls.CASES if case.member == member]
-    wrong, case, k = [], 0, 0
+def sweep(exprs, failing):
+    """Runs SWEEP over `exprs`: the outcomes that are not allowed, as (expression, k, outcome,
+    works) rows, and the kinds of outcome each expression gave ("clean" or an error type)."""
+    wrong, seen, case, k = [], {expr: set() for expr in exprs}, 0, 0
     while case < len(exprs):
         result = run_python(SWEEP, json.dumps([exprs, case, k, failing]))
         rows = [json.loads(line) for line in result.stdout.splitlines()]
@@ -299,7 +300,9 @@ def sweep(member, failing):
         for index, at, found, works in rows:
             if at is None:
                 clean = found
-            elif found not in allowed_outcomes(exprs[index], clean, failing) or not works:
+                continue
+            seen[exprs[index]].add("clean" if found == clean else found[0])
+            if found not in allowed_outcomes(exprs[index], clean, failing) or not works:
                 wrong.append((exprs[index], at, found, works))
         if result.returncode == 0:
             break
@@ -308,55 +311,41 @@ def sweep(member, failing):
         index, at = rows[-1][:2] if rows else (case, None)
         stopped_by_cpython = (DEBUG_BUILD and LOST_ON_DEBUG_BUILD in result.stderr
                               and runs_python_code(exprs[index]))
-        assert stopped_by_cpython, f"{member}: {exprs[index]}, allocation {at}: " + (
-            result.stderr[-3000:])
+        assert stopped_by_cpython, f"{exprs[index]}, allocation {at}: " + result.stderr[-3000:]
         case, k = index, (at or 0) + 1
-    return wrong
+    return wrong, seen
 
 
+# A free-threaded CPython 3.13 (its mimalloc heap) crashes or hangs at exit after an injected
+# allocation failure in plain list and tuple code, with no extension loaded at all.
+cpython_calls_survive_no_memory = pytest.mark.skipif(
+    FREE_THREADED, reason="free-threaded CPython crashes on these allocation failures itself")
+
+
+def calls_of(member):
+    return [case.expr for case in member_calls.CASES if case.member == member]
+
+
+@cpython_calls_survive_no_memory
 @pytest.mark.parametrize("failing", ["one", "all from k on"])
 def test_no_allocation_failure_in_a_call_changes_its_answer(failing):
     """Every member, down each path of its call table, with allocations failing at each point
     of the call."""
     count = FAILING[failing]
     with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
-        wrong = dict(zip(MEMBERS, pool.map(lambda m: sweep(m, count), MEMBERS)))
+        wrong = dict(zip(MEMBERS, pool.map(lambda m: sweep(calls_of(m), count)[0], MEMBERS)))
     assert {member: rows for member, rows in wrong.items() if rows} == {}
 
 
+@cpython_calls_survive_no_memory
 def test_a_memory_error_in_a_fallback_is_not_taken_for_an_answer():
-    """The wrong answers once given when a single allocation failed in a fallback: each ends
-    in MemoryError (or its right answer) instead."""
-    result = run_python("""
-        import gc, sys, _testcapi
-        from kestrum_speedups import Offset, Size
-        calls = {
-            "Offset == list": lambda: Offset(1, 2) == [1, 2],
-            "Size != list": lambda: Size(1, 2) != [1, 2],
-            "Offset * big int": lambda: Offset(3, 4) * 2**40,
-            "Offset * mixed pair": lambda: Offset(3, 4) * (1000, 0.5),
-        }
-        gc.disable()
-        for name, call in calls.items():
-            clean, seen = call(), set()
-            for k in range(40):
-                box = [None]
-                _testcapi.set_nomemory(k, k + 1)
-                try:
-                    box[0] = call()
-                except BaseException as error:  # no `finally`: see IMPORT_ONCE
-                    box[0] = error
-                _testcapi.remove_mem_hooks()
-                got = box[0]
-                seen.add("clean" if got == clean else type(got).__name__
-                         if isinstance(got, BaseException) else repr(got))
-            print(name, sorted(seen))
-    """)
-    assert result.returncode == 0, result.stderr[-3000:]
-    assert result.stdout.splitlines() == [
-        f"{name} ['MemoryError', 'clean']"
-        for name in ("Offset == list", "Size != list", "Offset * big int",
-                     "Offset * mixed pair")]
+    """The wrong answers once given when a single allocation failed in a fallback (o and s are
+    Offset(1000, -2000) and Size(300, 400)): each ends in MemoryError or its right answer, and
+    the failure is met."""
+    rows = ["o == [1000, -2000]", "s != [300, 400]", "o * huge", "o * mixed"]
+    wrong, seen = sweep(rows, 1)
+    assert wrong == []
+    assert seen == {row: {"clean", "MemoryError"} for row in rows}
 
 
 # --- the boundary's own exception ----------------------------------------------------------
