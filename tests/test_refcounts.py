@@ -148,7 +148,7 @@ def no_op_drift(raises):
         return total_drift("no_op()", None, extra={"no_op": lambda: None})
 
     def fail():
-        raise raises
+        raise raises.__new__(raises)  # some (UnicodeEncodeError) cannot be made without arguments
     return total_drift("fail()", raises, extra={"fail": fail})
 
 
@@ -156,6 +156,19 @@ def no_op_drift(raises):
 @pytest.mark.parametrize("case", CASES, ids=lambda c: c.id)
 def test_member_call_keeps_the_total_reference_count(case):
     assert total_drift(case.expr, case.raises) == no_op_drift(case.raises)
+
+
+@debug_build
+@pytest.mark.parametrize("member", list(members_with_parameters()))
+def test_binding_errors_keep_the_total_reference_count(member):
+    for case in binding_cases(member):
+        assert total_drift(case.expr, case.raises) == no_op_drift(case.raises), case.expr
+
+
+@debug_build
+@pytest.mark.parametrize("expr, raises", COPY_CASES, ids=[case[0] for case in COPY_CASES])
+def test_copying_keeps_the_total_reference_count(expr, raises):
+    assert total_drift(expr, raises, COPYING) == no_op_drift(raises)
 
 
 @debug_build
