@@ -46,7 +46,7 @@ def parse(text):
     for line in text.splitlines():
         if not line.strip() or line.lstrip().startswith("#"):
             continue
-        name, after, command = (part.strip() for part in line.split(" :: ", 2))
+        name, after, command = (part.strip() for part in re.split(r"\s*::\s*", line, 2))
         slug = re.sub(r"[^A-Za-z0-9.]+", "-", name).strip("-")
         steps.append(Step(name, [a.strip() for a in after.split(",") if a.strip()], command,
                           LOGS / f"{slug}.log"))
@@ -124,16 +124,19 @@ def main():
     print()
     for s in steps:
         print(f"  {s.status:8} {clock(s.seconds):>13}  {s.name}")
-    if failed:
-        print(f"=== {len(failed)} of {len(steps)} steps did not pass "
-              f"({clock(total)} on {cores} cores)")
-        return 1
     times = {
         "date": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
         "cores": cores,
         "steps": [{"name": s.name, "seconds": s.seconds} for s in steps],
         "total_seconds": total,
     }
+    # Every run's times, with what passed, stay in build/ci; the documents quote passed runs only.
+    (LOGS / "times.json").write_text(json.dumps(
+        times | {"status": {s.name: s.status for s in steps}}, indent=1) + "\n")
+    if failed:
+        print(f"=== {len(failed)} of {len(steps)} steps did not pass "
+              f"({clock(total)} on {cores} cores)")
+        return 1
     times_file.write_text(json.dumps(times, indent=1) + "\n")
     print(f"=== all {len(steps)} steps passed in {clock(total)} on {cores} cores ({times_file})")
     return 0
