@@ -2,8 +2,8 @@
 
     python3 scripts/ci-pool.py TIMES_FILE < STEPS
 
-Each line of STEPS is `NAME :: AFTER :: COMMAND`: AFTER names the steps (comma-separated, or
-nothing) that must have passed first, COMMAND runs in bash from the repository's root. Lines
+Each line of STEPS is `NAME :: AFTER :: COMMAND`: AFTER names the step that must have passed
+first (or is empty), COMMAND runs in bash from the repository's root. Lines
 starting with # are comments. The steps are started in the order given whenever a core is free
 and what they follow has passed, so the longest chains go first. A step counts as one core
 however many it uses at moments (a build with -j4 between single-core test runs).
@@ -48,8 +48,7 @@ def parse(text):
             continue
         name, after, command = (part.strip() for part in re.split(r"\s*::\s*", line, 2))
         slug = re.sub(r"[^A-Za-z0-9.]+", "-", name).strip("-")
-        steps.append(Step(name, [a.strip() for a in after.split(",") if a.strip()], command,
-                          LOGS / f"{slug}.log"))
+        steps.append(Step(name, [after] if after else [], command, LOGS / f"{slug}.log"))
     names = {s.name for s in steps}
     for s in steps:
         unknown = set(s.after) - names
