@@ -1,20 +1,25 @@
-"""Allocation failures, injected one allocation at a time with _testcapi.set_nomemory.
+"""Allocation failures, injected with _testcapi.set_nomemory: one allocation at a time, two in a
+row, or every allocation from some point on.
 
-Whichever allocation fails, a call ends in MemoryError (or, for a result CPython could not
-make, the InternalFailure "Python API call failed"), never in SystemError, a crash or a wrong
-answer, and nothing of it lasts: the same call succeeds once memory is back. Every scenario runs
+Whichever allocations fail, a call ends in MemoryError or in its one right answer: never in
+another answer, another error or an abort. The exceptions are what the module defines for a
+result CPython could not make (the InternalFailure "Python API call failed", raised only when it
+can itself be made) and, around the import, the class-initialisation error with the MemoryError
+as its cause. Nothing of a failure lasts: with memory back the module works. Every scenario runs
 in a fresh process, since what the module makes once (its classes, interned names, cached
-messages) is made by the first call that needs it.
+messages, the InternalFailure class) is made by the first call that needs it.
 """
+import json
 import os
 import re
-import signal
 import subprocess
 import sys
 import textwrap
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
+
+import member_calls
 
 _testcapi = pytest.importorskip("_testcapi")
 
@@ -34,8 +39,19 @@ def run_python(code, *args):
 
 # --- import --------------------------------------------------------------------------------
 
-# Fails the k-th allocation of the module's init (run through _imp.create_dynamic, so that the
-# import system's own allocations are not counted), then imports it again with memory back.
+# How many allocations fail from the k-th on: one, two in a row, or every one (set_nomemory's
+# stop of 0).
+FAILING = {"one": 1, "two in a row": 2, "all from k on": None}
+
+
+def nomemory_range(k, failing):
+    count = FAILING[failing]
+    return k, 0 if count is None else k + count
+
+
+# Fails allocations of the module's init from the k-th on (run through _imp.create_dynamic, so
+# that the import system's own allocations are not counted), then imports it again with memory
+# back.
 IMPORT_ONCE = """
     import _imp, importlib.util, sys, _testcapi
     # Imported beforehand, since the init imports it: CPython's unmarshalling of a module's code
@@ -44,15 +60,18 @@ IMPORT_ONCE = """
     spec = importlib.util.find_spec("kestrum_speedups")
     # CPython's free list of lists would give the init an empty list without allocating.
     drained = [[] for _ in range(3000)]
-    _testcapi.set_nomemory(int(sys.argv[1]), int(sys.argv[1]) + 1)
+    # No `finally` while memory fails: CPython 3.12 loops for ever entering a handler that needs
+    # an int it cannot make.
+    box = [None]
+    _testcapi.set_nomemory(int(sys.argv[1]), int(sys.argv[2]))
     try:
         _imp.create_dynamic(spec)
-        outcome = "ok"
     except BaseException as exc:
-        cause = exc.__cause__
-        outcome = f"{type(exc).__name__}: {exc} | {type(cause).__name__}: {cause}"
-    finally:
-        _testcapi.remove_mem_hooks()
+        box[0] = exc
+    _testcapi.remove_mem_hooks()
+    exc = box[0]
+    outcome = "ok" if exc is None else (
+        f"{type(exc).__name__}: {exc} | {type(exc.__cause__).__name__}: {exc.__cause__}")
     module = _imp.create_dynamic(spec)
     assert module.__all__ == ["Offset", "Size", "Region", "Spacing"], module.__all__
     assert module.Region(1, 2, 3, 4).size == module.Size(3, 4)
@@ -61,8 +80,8 @@ IMPORT_ONCE = """
 """
 
 
-def import_outcome(k):
-    result = run_python(IMPORT_ONCE, k)
+def import_outcome(k, failing):
+    result = run_python(IMPORT_ONCE, *nomemory_range(k, failing))
     assert result.returncode == 0, f"allocation {k}: {result.stderr[-2000:]}"
     return result.stdout.rstrip("\n")
 
@@ -80,7 +99,8 @@ def allowed_import_failure(outcome):
 
 
 @cpython_import_survives_no_memory
-def test_every_allocation_of_the_import_may_fail():
+@pytest.mark.parametrize("failing", FAILING)
+def test_every_allocation_of_the_import_may_fail(failing):
     """Each failure leaves nothing half-made behind: the next import succeeds and works."""
     outcomes = {}
     with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
@@ -88,8 +108,8 @@ def test_every_allocation_of_the_import_may_fail():
         start = 0
         # Until a whole batch imports cleanly: past the init's last allocation.
         while start < 5000:
-            found = dict(zip(range(start, start + batch),
-                             pool.map(import_outcome, range(start, start + batch))))
+            ks = range(start, start + batch)
+            found = dict(zip(ks, pool.map(lambda k: import_outcome(k, failing), ks)))
             outcomes.update(found)
             start += batch
             if set(found.values()) == {"ok"}:
@@ -97,10 +117,12 @@ def test_every_allocation_of_the_import_may_fail():
     failures = {k: o for k, o in outcomes.items() if o != "ok"}
     assert [o for o in failures.values() if not allowed_import_failure(o)] == []
     seen = {o.split(" | ")[0] for o in failures.values()}
+    assert "MemoryError: " in seen
+    if failing != "one":
+        return  # the class-initialisation error needs memory of its own
     # Each step of the init was reached by some failure.
     assert {CLASS_ERROR + name for name in ("Offset", "Size", "Region", "Spacing")} <= {
         s.removeprefix("RuntimeError: ") for s in seen}
-    assert "MemoryError: " in seen
 
 
 # The classes made before a failed import stay alive (the module holds them for the process),
@@ -154,7 +176,188 @@ def test_a_class_the_failed_import_did_not_make_is_made_on_first_need():
         "True True"]
 
 
+
+
 # --- calls ---------------------------------------------------------------------------------
+
+# Sweeps the calls of one member (from the call table of member_calls.py) in a fresh process:
+# each call runs with allocations failing from the k-th on, for k = 0, 1, ... until 32 runs in
+# a row give the clean outcome (past the call's last allocation). Prints one JSON line per run:
+# [case index, k, outcome, works], where `works` says whether the module worked normally right
+# after, with memory back.
+SWEEP = """
+    import copy, gc, json, sys, _testcapi
+    import member_calls
+    from kestrum_speedups import Offset, Region, Size, Spacing
+
+    exprs, start_case, start_k, failing = json.loads(sys.argv[1])
+
+    def outcome(box):
+        result, error = box
+        if error is None:
+            return ["ok", repr(member_calls.canonical(result))]
+        return [type(error).__name__, str(error)]
+
+    def uses():  # keyword names, copying, every class
+        return repr([Region(x=1, width=5).clip(width=3, height=2), copy.copy(Spacing(1, 2, 3, 4)),
+                     Offset(1, 2) * Size(3, 4), Spacing.unpack((1, 2))])
+    normal_use = uses()
+
+    def works():
+        return uses() == normal_use
+
+    # The call runs in a generator whose frame object exists before any allocation fails: an
+    # exception passing through it needs no new frame object, which CPython, failing to make
+    # one, would lose (int("x") loses its ValueError so too).
+    SOURCE = "\\n".join([
+        "def run(box):",
+        "    frame = sys._getframe()",
+        "    while True:",
+        "        try:",
+        "            box[0] = ({expr})",
+        "            box[1] = None",
+        "        except BaseException as error:",
+        "            box[0] = None",
+        "            box[1] = error",
+        "        yield",
+    ])
+    # CPython's free lists of small lists, dicts, tuples and floats give objects without
+    # allocating: emptied before each call (what they held stays alive in `held`), so that
+    # making one really allocates and can fail. Each call, and each result let go, puts only a
+    # few back. The collector is stopped first, since what it frees would fill them again.
+    def drain(n):
+        return [([], {}, {i: i}, (i,), (i, i), (i, i, i), (i, i, i, i), i + 0.5)
+                for i in range(n)]
+
+    gc.collect()
+    gc.disable()
+    held = [drain(3000)]
+    for index in range(start_case, len(exprs)):
+        ns = member_calls.namespace()
+        ns["sys"] = sys
+        exec(SOURCE.format(expr=exprs[index]), ns)
+        box = [None, None]
+        runner = ns["run"](box)
+        for _ in range(3):  # what a first call makes once is made before the sweep
+            next(runner)
+        clean = outcome(box)
+        print(json.dumps([index, None, clean, works()]), flush=True)
+        k, clean_runs = (start_k if index == start_case else 0), 0
+        while clean_runs < 32 and k < 5000:
+            held.append(drain(8))
+            _testcapi.set_nomemory(k, 0 if failing is None else k + failing)
+            next(runner)
+            _testcapi.remove_mem_hooks()
+            found = outcome(box)
+            clean_runs = clean_runs + 1 if found == clean else 0
+            print(json.dumps([index, k, found, works()]), flush=True)
+            k += 1
+"""
+# CPython's own exceptions from losing an exception it was raising, when it cannot allocate a
+# frame object for Python code the call runs (a hostile __index__, say): a release build raises
+# this SystemError, a debug build stops at this assertion.
+LOST_WHILE_RAISING = ["SystemError", "error return without exception set"]
+DEBUG_BUILD = hasattr(sys, "gettotalrefcount")
+LOST_ON_DEBUG_BUILD = "_PyErr_Occurred(tstate)"
+MEMBERS = sorted({case.member for case in member_calls.CASES})
+
+
+def runs_python_code(expr):
+    """Whether the call runs Python code of the suite's own (the hostile objects)."""
+    ns = member_calls.namespace()
+    for name in compile(expr, "<case>", "eval").co_names:
+        value = ns.get(name)
+        owner = value if isinstance(value, type) else type(value)
+        if owner.__module__ in ("hostile", "numpy"):
+            return True
+    return False
+
+
+def allowed_outcomes(expr, clean, failing):
+    allowed = [clean, ["MemoryError", ""]]
+    if failing == 1:
+        # A result CPython could not make is reported so, as long as the report can be made.
+        allowed.append(["InternalFailure", "Python API call failed"])
+    if clean[0] != "ok":
+        # A cast error names the type; when the name cannot be had, the message says so.
+        allowed.append([clean[0], re.sub(r"'[^']*' object cannot be cast",
+                                         "'<failed to extract type name>' object cannot be cast",
+                                         clean[1])])
+    if runs_python_code(expr):
+        allowed.append(LOST_WHILE_RAISING)
+    return allowed
+
+
+def sweep(member, failing):
+    """The outcomes that are not allowed, as (expression, k, outcome, works) rows."""
+    exprs = [case.expr for case in member_calls.CASES if case.member == member]
+    wrong, case, k = [], 0, 0
+    while case < len(exprs):
+        result = run_python(SWEEP, json.dumps([exprs, case, k, failing]))
+        rows = [json.loads(line) for line in result.stdout.splitlines()]
+        clean = None
+        for index, at, found, works in rows:
+            if at is None:
+                clean = found
+            elif found not in allowed_outcomes(exprs[index], clean, failing) or not works:
+                wrong.append((exprs[index], at, found, works))
+        if result.returncode == 0:
+            break
+        # A debug build of CPython stops where a release build raises LOST_WHILE_RAISING: the
+        # sweep goes on in a new process from the next allocation.
+        index, at = rows[-1][:2] if rows else (case, None)
+        stopped_by_cpython = (DEBUG_BUILD and LOST_ON_DEBUG_BUILD in result.stderr
+                              and runs_python_code(exprs[index]))
+        assert stopped_by_cpython, f"{member}: {exprs[index]}, allocation {at}: " + (
+            result.stderr[-3000:])
+        case, k = index, (at or 0) + 1
+    return wrong
+
+
+@pytest.mark.parametrize("failing", ["one", "all from k on"])
+def test_no_allocation_failure_in_a_call_changes_its_answer(failing):
+    """Every member, down each path of its call table, with allocations failing at each point
+    of the call."""
+    count = FAILING[failing]
+    with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
+        wrong = dict(zip(MEMBERS, pool.map(lambda m: sweep(m, count), MEMBERS)))
+    assert {member: rows for member, rows in wrong.items() if rows} == {}
+
+
+def test_a_memory_error_in_a_fallback_is_not_taken_for_an_answer():
+    """The wrong answers once given when a single allocation failed in a fallback: each ends
+    in MemoryError (or its right answer) instead."""
+    result = run_python("""
+        import gc, sys, _testcapi
+        from kestrum_speedups import Offset, Size
+        calls = {
+            "Offset == list": lambda: Offset(1, 2) == [1, 2],
+            "Size != list": lambda: Size(1, 2) != [1, 2],
+            "Offset * big int": lambda: Offset(3, 4) * 2**40,
+            "Offset * mixed pair": lambda: Offset(3, 4) * (1000, 0.5),
+        }
+        gc.disable()
+        for name, call in calls.items():
+            clean, seen = call(), set()
+            for k in range(40):
+                _testcapi.set_nomemory(k, k + 1)
+                try:
+                    got = call()
+                except MemoryError:
+                    got = "MemoryError"
+                finally:
+                    _testcapi.remove_mem_hooks()
+                seen.add("clean" if got == clean else str(got))
+            print(name, sorted(seen))
+    """)
+    assert result.returncode == 0, result.stderr[-3000:]
+    assert result.stdout.splitlines() == [
+        f"{name} ['MemoryError', 'clean']"
+        for name in ("Offset == list", "Size != list", "Offset * big int",
+                     "Offset * mixed pair")]
+
+
+# --- the boundary's own exception ----------------------------------------------------------
 
 # Offset's comparison slot, callable with any operation code (6 is none: an internal failure).
 COMPARE_SLOT = """
@@ -165,168 +368,38 @@ COMPARE_SLOT = """
                                 ctypes.c_int)(get_slot(Offset, 67))
 """
 
-# Runs one call in a fresh process: first with its k-th allocation failing (unless k is "-"),
-# then again with memory back. Prints the two outcomes, one per line.
-CALL_ONCE = """
-    import copy, ctypes, gc, sys, _testcapi
-    from kestrum_speedups import Offset, Region, Size, Spacing
-
-    # InternalFailure is made on its first use, which must not be under the injected failure.
-""" + COMPARE_SLOT + """
-    try:
-        compare(Offset(), Offset(), 6)
-    except BaseException:
-        pass
-
-    class NumpyBool:  # what the bool conversion takes for numpy's bool scalar
-        __module__ = "numpy"
-        def __init__(self, value):
-            self.value = value
-        def __bool__(self):
-            return self.value
-    NumpyBool.__name__ = "bool_"
-
-    big = 10**6  # ints outside CPython's cache of small ints, so that results are allocated
-    calls = {
-        "instance": lambda: Offset(big, 2) + (3, 4),
-        "instance of another class": lambda: Region(1, 2, big, 4).size,
-        "int": lambda: Offset(big, 2).x,
-        "int tuple": lambda: Offset(big, big + 1).transpose,
-        "float": lambda: Offset(0, 0).get_distance_to(Offset(3, big)),
-        "float pair factor": lambda: Offset(big, 2) * (0.5, 1.5),
-        "range": lambda: Region(big, 2, 3, 4).column_range,
-        "repr": lambda: repr(Region(big, 2, 3, 4)),
-        "css": lambda: Spacing(big, 2, 3, 4).css,
-        "index error": lambda: Offset(1, 2)[5],
-        "iteration": lambda: list(Size(big, 2)),
-        "list operand": lambda: Region(0, 0, 1, 1) + [big, 2],
-        "from_union": lambda: Region.from_union(iter([Region(0, 0, 1, 1), Region(big, 2, 1, 1)])),
-        "split": lambda: Region(0, 0, big, 10).split(3, 4),
-        "constructor keywords": lambda: Region(x=7, width=big),
-        "method keywords": lambda: Region(0, 0, big, 10).clip(width=3, height=4),
-        "contains": lambda: (big, 2) in Region(0, 0, big + 1, 5),
-        "float argument error": lambda: Offset(0, 0).blend(Offset(10, 10), "0.5"),
-        "cast error": lambda: Region().translate_inside(Region(), 1),
-        "numpy-style bool": lambda: Region(15, -5, 10, 10).translate_inside(
-            Region(0, 0, 20, 20), NumpyBool(False), NumpyBool(True)),
-        "replaced __init__": lambda: Spacing(big, right=2),
-        "replaced __new__": lambda: Size(big, height=2),
-        "copy": lambda: copy.copy(Region(big, 2, 3, 4)),
-    }
-    # Given before the failure is armed: CPython 3.12 itself can be left broken by an attribute
-    # assignment on a class that fails for want of memory.
-    setups = {
-        "replaced __init__": lambda: setattr(Spacing, "__init__", lambda self, *a, **k: None),
-        "replaced __new__": lambda: setattr(Size, "__new__", lambda cls, *a, **k: (a, k)),
-    }
-
-    def run(call, k=None):
-        # Nothing is allocated here while the failure is armed: the outcome goes into `box`.
-        box = [None, None]
-        held = [(box,) for _ in range(50)]  # whatever went back to the free list of 1-tuples
-        if k is not None:
-            _testcapi.set_nomemory(k, k + 1)
-        try:
-            box[0] = call()
-        except BaseException as exc:
-            box[1] = exc
-        finally:
-            _testcapi.remove_mem_hooks()
-        result, error = box
-        return ("ok", repr(result)) if error is None else (type(error).__name__, str(error))
-
-    name, k = sys.argv[1], sys.argv[2]
-    setups.get(name, lambda: None)()
-    # CPython keeps free lists of small lists, dicts and tuples, whose reuse allocates nothing:
-    # emptied here (these stay alive), so that making one really allocates and can fail. The
-    # collector is stopped first, since what it frees would fill them again.
-    gc.collect()
-    gc.disable()
-    drained = [([], {}, {name: k}, (big,), (big, k), (big, k, name), (big, k, name, big))
-               for _ in range(3000)]
-    if k != "-":
-        print(run(calls[name], int(k)))
-    print(run(calls[name]))
-"""
-CALLS = ["instance", "instance of another class", "int", "int tuple", "float",
-         "float pair factor", "range", "repr", "css", "index error", "iteration", "list operand",
-         "from_union", "split", "constructor keywords", "method keywords", "contains",
-         "float argument error", "cast error", "numpy-style bool", "replaced __init__",
-         "replaced __new__", "copy"]
-
-ALLOWED = {repr(("MemoryError", "")), repr(("InternalFailure", "Python API call failed"))}
-# Other outcomes an allocation failure may give, besides those in ALLOWED.
-ALSO_ALLOWED = {
-    # A cast error names the type; when its name cannot be had, the message says so.
-    "cast error": {repr(("TypeError", "argument 'x_axis': '<failed to extract type name>' "
-                                      "object cannot be cast as 'bool'"))},
-    # A class whose __module__ cannot be read is taken for no numpy type: a cast error.
-    "numpy-style bool": {repr(("TypeError", "argument 'x_axis': 'NumpyBool' object cannot be "
-                                            "cast as 'bool'"))},
-}
-# CPython itself loses an exception whose traceback entry it cannot allocate (int("x") fails so
-# too): only a call that raises can meet it.
-LOST_WHILE_RAISING = repr(("SystemError", "error return without exception set"))
-
-
-def call_outcomes(name, k):
-    result = run_python(CALL_ONCE, name, k)
-    assert result.returncode == 0, f"{name}, allocation {k}: {result.stderr[-2000:]}"
-    return result.stdout.splitlines()
-
-
-@pytest.mark.parametrize("name", CALLS)
-def test_every_allocation_of_a_call_may_fail(name):
-    [clean] = call_outcomes(name, "-")
-    allowed = ALLOWED | ALSO_ALLOWED.get(name, set()) | {clean}
-    if not clean.startswith("('ok'"):
-        allowed.add(LOST_WHILE_RAISING)
-    wrong = []
-    swept = 0
-    with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
-        # Batches of k until a whole batch runs clean: past the call's last allocation.
-        while swept < 400:
-            batch = list(pool.map(lambda k: call_outcomes(name, k), range(swept, swept + 16)))
-            for k, (failed, after) in enumerate(batch, start=swept):
-                if failed not in allowed or after != clean:
-                    wrong.append((k, failed, after))
-            swept += 16
-            if all(failed == clean for failed, _ in batch):
-                break
-    assert wrong == [], f"clean: {clean}"
-    assert swept < 400
-
-
-# --- the boundary's last resort ------------------------------------------------------------
-
-# The first internal failure of the process makes the InternalFailure class; when that fails
-# too, nothing can be raised any more.
-ABORT = """
+# The first internal failure of the process makes the InternalFailure class, its message and
+# its instance: with memory failing from the k-th allocation on, each of them may fail.
+INTERNAL_FAILURE_WITHOUT_MEMORY = """
     import ctypes, sys, _testcapi
     from kestrum_speedups import Offset
 """ + COMPARE_SLOT + """
     a, b = Offset(), Offset()
-    _testcapi.set_nomemory(int(sys.argv[1]), int(sys.argv[1]) + 1)
+    k = int(sys.argv[1])
+    box = [None]
+    _testcapi.set_nomemory(k, 0)
     try:
         compare(a, b, 6)
-    finally:
-        _testcapi.remove_mem_hooks()
+    except BaseException as error:  # no `finally`: see IMPORT_ONCE
+        box[0] = error
+    _testcapi.remove_mem_hooks()
+    print(type(box[0]).__name__, box[0])
+    try:
+        compare(a, b, 6)
+    except BaseException as error:
+        print(type(error).__name__, error)
 """
 
 
-# abort() ends a POSIX process with SIGABRT; the Windows C runtime's exits with status 3.
-ABORT_STATUS = 3 if sys.platform == "win32" else -signal.SIGABRT
-# Under user-mode emulation (qemu-user) the emulator reports the guest's fatal signal on stderr
-# after everything the guest wrote.
-EMULATOR_REPORT = re.compile(r"qemu: uncaught target signal \d+ \([^)]*\)[^\n]*\n\Z")
-
-
-def test_a_failure_while_raising_an_internal_failure_aborts():
-    # The first few allocations belong to ctypes' argument conversion, which fails normally.
-    for k in range(40):
-        result = run_python(ABORT, k)
-        if result.returncode != 1:
+def test_an_internal_failure_without_memory_is_a_memory_error():
+    outcomes = set()
+    # The first allocations belong to ctypes' argument conversion, which fails normally.
+    for k in range(60):
+        result = run_python(INTERNAL_FAILURE_WITHOUT_MEMORY, k)
+        assert result.returncode == 0, result.stderr[-2000:]
+        failed, after = result.stdout.splitlines()
+        assert after == "InternalFailure invalid compareop"
+        outcomes.add(failed)
+        if failed == after:
             break
-        assert result.stderr.rstrip().endswith("MemoryError:"), result.stderr[-2000:]
-    assert result.returncode == ABORT_STATUS, result.stderr[-2000:]
-    assert EMULATOR_REPORT.sub("", result.stderr).endswith("uncaught panic at ffi boundary\n")
+    assert outcomes == {"MemoryError ", "InternalFailure invalid compareop"}

@@ -794,7 +794,10 @@ def test_an_interrupt_before_any_internal_failure_is_not_swallowed():
     assert result.stdout.strip() == "raised from python"
 
 
-@pytest.mark.parametrize("error", [KeyboardInterrupt, SystemExit, GeneratorExit, h.BoomBase])
+# Running out of memory is no answer about the operand either, though MemoryError is an
+# Exception: the next form is not tried.
+@pytest.mark.parametrize("error", [KeyboardInterrupt, SystemExit, GeneratorExit, h.BoomBase,
+                                   MemoryError])
 @pytest.mark.parametrize("attempt", FALLBACKS)
 def test_an_interrupt_in_a_fallback_is_never_swallowed(attempt, error):
     with pytest.raises(error) as err:

@@ -51,6 +51,11 @@ def test_negation_wraps():
     assert fields(-Offset(MAX, 0)) == (-MAX, 0)
 
 
+class PairWithFailingFloat(tuple):
+    def __float__(self):
+        raise ValueError("not a number")
+
+
 @pytest.mark.parametrize("factor, product", [
     (2, (6, -8)),
     (True, (3, -4)),
@@ -75,6 +80,8 @@ def test_negation_wraps():
     ((0.5, 0.25), (1, -1)),
     ((2, 0.5), (6, -2)),
     (Size(2, 3), (6, -12)),
+    # the float attempt's ValueError is dropped, and the pair attempt gives the product
+    (PairWithFailingFloat((2, 3)), (6, -12)),
 ])
 def test_multiply_tries_its_forms_in_order(factor, product):
     expected = tuple((v + 2**31) % 2**32 - 2**31 for v in product)

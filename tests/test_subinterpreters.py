@@ -90,3 +90,26 @@ def test_reimport_in_the_same_interpreter_returns_the_same_module():
         print(second is first, reloaded is first, first.__all__, first.Offset is second.Offset)
     """)
     assert lines == ["True True ['Offset', 'Size', 'Region', 'Spacing'] True"]
+
+
+def test_an_interpreter_cpython_refuses_claims_nothing():
+    # An isolated subinterpreter checks its extensions: CPython refuses a single-phase module
+    # there (3.12 only once its init has run, 3.13 before). The module is then neither claimed
+    # for it nor made in it, and the main interpreter imports it as if nothing had happened.
+    lines = run_fresh("""
+        try:
+            import _interpreters as api
+            interp = api.create("isolated")
+            failure = api.exec(interp, TRY_IMPORT)
+            assert failure is None, failure
+        except ModuleNotFoundError:
+            import _xxsubinterpreters as api
+            interp = api.create(isolated=True)
+            api.run_string(interp, TRY_IMPORT)
+        api.destroy(interp)
+        import kestrum_speedups as k
+        print("main:", k.Region(1, 2, 3, 4).clip(2, 3), k.__all__)
+    """)
+    assert lines == [
+        "sub: ImportError: module kestrum_speedups does not support loading in subinterpreters",
+        "main: Region(x=1, y=2, width=1, height=1) ['Offset', 'Size', 'Region', 'Spacing']"]

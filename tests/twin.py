@@ -150,9 +150,10 @@ def named(name, convert, *args):
 
 
 def _forget(exc):
-    """Drops the error of a failed attempt when it is an Exception. Anything else raised by
-    called code (KeyboardInterrupt, SystemExit, an InternalFailure) goes on."""
-    if not isinstance(exc, Exception):
+    """Drops the error of a failed attempt when it is an Exception other than MemoryError.
+    Anything else raised by called code (KeyboardInterrupt, SystemExit, an InternalFailure)
+    goes on."""
+    if not isinstance(exc, Exception) or isinstance(exc, MemoryError):
         raise exc
 
 

@@ -191,10 +191,14 @@ bool unpack_general(PyObject* obj, int32_t* out, int n, Mode mode) {
 }
 
 PyObject* range_result(int32_t start, int32_t stop) {
+    // Each int only once the one before exists: a failure is raised at once, not made under
+    // another's pending error.
     Ref first(int_result(start));
+    if (!first) return nullptr;
     Ref second(int_result(stop));
+    if (!second) return nullptr;
     Ref step(int_result(1));
-    if (!first || !second || !step) return nullptr;
+    if (!step) return nullptr;  // GCOVR_EXCL_BR_LINE: 1 is one of CPython's cached ints
     PyObject* args[3] = {first.get(), second.get(), step.get()};
     return PyObject_Vectorcall(reinterpret_cast<PyObject*>(&PyRange_Type), args, 3, nullptr);
 }

@@ -1,5 +1,6 @@
 #include "frame/failure.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,18 +12,40 @@ namespace {
 
 const char kGenericFailure[] = "internal failure without a message";
 
-// Created with the module, before any call can fail, and kept for the life of the process.
-PyObject* internal_failure_class = nullptr;
+// Made on the first internal failure, which most processes never meet, and kept for the life
+// of the process. Threads that race to make it (with the GIL off) each make one; the one that
+// loses the exchange drops its own and takes the winner's.
+std::atomic<PyObject*> internal_failure_class{nullptr};
 
-}  // namespace
-
-bool create_internal_failure_class() {
-    if (internal_failure_class != nullptr) return true;
-    internal_failure_class = PyErr_NewExceptionWithDoc(
+// The class, or nullptr with CPython's MemoryError set.
+PyObject* internal_failure_type() {
+    PyObject* existing = internal_failure_class.load();
+    if (existing != nullptr) return existing;
+    PyObject* made = PyErr_NewExceptionWithDoc(
         "kestrum_speedups.InternalFailure", "A broken invariant inside kestrum_speedups itself.",
         PyExc_BaseException, nullptr);
-    return internal_failure_class != nullptr;
+    if (made == nullptr) return nullptr;
+    // GCOVR_EXCL_BR_START: a concurrent first failure cannot be arranged from a test
+    if (internal_failure_class.compare_exchange_strong(existing, made)) return made;
+    // GCOVR_EXCL_BR_STOP
+    Py_DECREF(made);  // GCOVR_EXCL_LINE: only for the loser of that race
+    return existing;  // GCOVR_EXCL_LINE
 }
+
+// Whether `exc` is an InternalFailure; none exists before the class is made.
+bool is_internal_failure(PyObject* exc) {
+    PyObject* type = internal_failure_class.load();
+    return type != nullptr && PyObject_TypeCheck(exc, reinterpret_cast<PyTypeObject*>(type));
+}
+
+// Answers about an operand are ordinary exceptions; running out of memory is not one, and
+// neither is anything outside `Exception` (an interrupt, an exit request).
+bool is_answer_about_operand(PyObject* exc) {
+    return PyErr_GivenExceptionMatches(exc, PyExc_Exception) &&
+           !PyErr_GivenExceptionMatches(exc, PyExc_MemoryError);
+}
+
+}  // namespace
 
 // GCOVR_EXCL_START: the process ends here before it can write its coverage counts
 KS_COLD void abort_at_boundary() {
@@ -31,13 +54,17 @@ KS_COLD void abort_at_boundary() {
 }
 // GCOVR_EXCL_STOP
 
+// When the class, its message or its instance cannot be made, memory ran out: that MemoryError
+// is raised instead. Only a CPython call that failed without any exception leaves nothing to
+// raise.
 KS_COLD PyObject* internal_failure(const char* message) {
-    // GCOVR_EXCL_BR_START: the class exists before any call; an abort writes no counts
-    if (internal_failure_class == nullptr) abort_at_boundary();
+    PyObject* type = internal_failure_type();
+    Ref text(type != nullptr ? PyUnicode_FromString(*message != '\0' ? message : kGenericFailure)
+                             : nullptr);
+    if (text) PyErr_SetObject(type, text.get());
+    // GCOVR_EXCL_BR_START: CPython sets an error whenever it fails; an abort writes no counts
+    if (!PyErr_Occurred()) abort_at_boundary();
     // GCOVR_EXCL_BR_STOP
-    Ref text(PyUnicode_FromString(*message != '\0' ? message : kGenericFailure));
-    if (!text) abort_at_boundary();  // GCOVR_EXCL_BR_LINE: an abort writes no counts
-    PyErr_SetObject(internal_failure_class, text.get());
     return nullptr;
 }
 
@@ -48,12 +75,13 @@ KS_COLD PyObject* api_call_failed() {
 
 KS_COLD bool forget_pending_error() {
     PyObject* exc = PyErr_GetRaisedException();
-    if (PyObject_TypeCheck(exc, reinterpret_cast<PyTypeObject*>(PyExc_Exception))) {
+    if (is_answer_about_operand(exc)) {
         Py_DECREF(exc);
         return true;
     }
-    if (!PyObject_TypeCheck(exc, reinterpret_cast<PyTypeObject*>(internal_failure_class))) {
-        // An interrupt or an exit request: dropping it would lose the user's Ctrl-C.
+    if (!is_internal_failure(exc)) {
+        // Out of memory, an interrupt or an exit request: dropping it would turn a failure
+        // into a wrong answer, or lose the user's Ctrl-C.
         PyErr_SetRaisedException(exc);
         return false;
     }

@@ -10,10 +10,8 @@
 
 namespace ks {
 
-// Creates the InternalFailure class; called once, while the module is created.
-bool create_internal_failure_class();
-
-// Raises InternalFailure(message) as the current Python exception; always returns nullptr, so
+// Raises InternalFailure(message) as the current Python exception (the class is made on first
+// need; out of memory, CPython's MemoryError is raised instead); always returns nullptr, so
 // that a step can `return internal_failure("...")`.
 PyObject* internal_failure(const char* message);
 
@@ -24,9 +22,9 @@ PyObject* api_call_failed();
 [[noreturn]] void abort_at_boundary();
 
 // Drops the pending error of an attempt that a fallback replaces, and says whether the call
-// may go on. Only an `Exception` is dropped: a KeyboardInterrupt, SystemExit or other
-// BaseException raised by Python code the module called stays pending, and false tells the
-// caller to end the call with it. An InternalFailure from Python code is reported on stderr and
+// may go on. Only an `Exception` that answers "not this form" is dropped: a MemoryError, and a
+// KeyboardInterrupt, SystemExit or other BaseException raised by Python code the module called,
+// stays pending, and false tells the caller to end the call with it. An InternalFailure from Python code is reported on stderr and
 // continued as the module's own, with the same message (false too).
 [[nodiscard]] bool forget_pending_error();
 [[nodiscard]] inline bool forget_error() {

@@ -64,7 +64,11 @@ KS_COLD void class_creation_failed(const char* name) {
     PyObject* cause = PyErr_GetRaisedException();
     PyErr_Format(PyExc_RuntimeError, "An error occurred while initializing class %s", name);
     PyObject* error = PyErr_GetRaisedException();
-    PyException_SetCause(error, cause);
+    if (PyErr_GivenExceptionMatches(error, PyExc_RuntimeError)) {
+        PyException_SetCause(error, cause);
+    } else {
+        Py_XDECREF(cause);  // the RuntimeError itself could not be made: its MemoryError stands
+    }
     PyErr_SetRaisedException(error);
 }
 
@@ -169,8 +173,7 @@ private:
 // What every call relies on is made here, once, before any call can run: nothing a call does
 // writes shared state.
 bool prepare_frame() {
-    if (!create_internal_failure_class() || !make_index_messages() || !intern_conversion_names())
-        return false;
+    if (!make_index_messages() || !intern_conversion_names()) return false;
     for (const ClassDef* def : class_defs) {
         for (const Signature* const* sig = def->signatures; *sig != nullptr; ++sig) {
             if (!intern_parameter_names(**sig)) return false;
@@ -208,12 +211,45 @@ PyObject* create_module() {
     return module.release();
 }
 
+#if PY_VERSION_HEX < 0x030D0000
+// CPython 3.12 runs a single-phase init inside an interpreter that checks its extensions (an
+// isolated subinterpreter) and refuses the module only when the init has returned. By then the
+// init would have claimed the module for that interpreter and made it there, locking every
+// other interpreter out. So CPython is asked the same question first, with a definition that
+// declares no support for subinterpreters: where it refuses that one, it would refuse this
+// module, and its ImportError is raised before anything is claimed or made.
+PyModuleDef_Slot refusal_probe_slots[] = {
+    {Py_mod_multiple_interpreters, Py_MOD_MULTIPLE_INTERPRETERS_NOT_SUPPORTED},
+    {0, nullptr},
+};
+PyModuleDef refusal_probe_def = {
+    PyModuleDef_HEAD_INIT, "kestrum_speedups", nullptr, 0, nullptr,
+    refusal_probe_slots,   nullptr,            nullptr, nullptr,
+};
+
+// False with CPython's ImportError set when this interpreter would refuse the module.
+bool cpython_accepts_module() {
+    if (PyInterpreterState_Get() == PyInterpreterState_Main()) return true;
+    // A module spec needs only its name here.
+    Ref spec(PyModule_New("kestrum_speedups"));
+    if (!spec || PyModule_AddStringConstant(spec.get(), "name", "kestrum_speedups") < 0) {
+        return false;
+    }
+    Ref probe(PyModule_FromDefAndSpec(&refusal_probe_def, spec.get()));
+    return static_cast<bool>(probe);
+}
+#else
+// From 3.13 CPython checks an interpreter before it runs a single-phase init there.
+bool cpython_accepts_module() { return true; }
+#endif
+
 PyObject* init() {
     int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
     if (id == -1) {  // GCOVR_EXCL_START: the running interpreter always has an id
         ensure_error_set();
         return nullptr;
     }  // GCOVR_EXCL_STOP
+    if (initialising_interpreter.load() == -1 && !cpython_accepts_module()) return nullptr;
     int64_t expected = -1;
     if (!initialising_interpreter.compare_exchange_strong(expected, id) && expected != id) {
         return refuse_subinterpreter();
