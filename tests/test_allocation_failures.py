@@ -340,14 +340,16 @@ def test_a_memory_error_in_a_fallback_is_not_taken_for_an_answer():
         for name, call in calls.items():
             clean, seen = call(), set()
             for k in range(40):
+                box = [None]
                 _testcapi.set_nomemory(k, k + 1)
                 try:
-                    got = call()
-                except MemoryError:
-                    got = "MemoryError"
-                finally:
-                    _testcapi.remove_mem_hooks()
-                seen.add("clean" if got == clean else str(got))
+                    box[0] = call()
+                except BaseException as error:  # no `finally`: see IMPORT_ONCE
+                    box[0] = error
+                _testcapi.remove_mem_hooks()
+                got = box[0]
+                seen.add("clean" if got == clean else type(got).__name__
+                         if isinstance(got, BaseException) else repr(got))
             print(name, sorted(seen))
     """)
     assert result.returncode == 0, result.stderr[-3000:]

@@ -232,9 +232,11 @@ bool cpython_accepts_module() {
     if (PyInterpreterState_Get() == PyInterpreterState_Main()) return true;
     // A module spec needs only its name here.
     Ref spec(PyModule_New("kestrum_speedups"));
+    // GCOVR_EXCL_BR_START: out of memory in a subinterpreter, where _testcapi cannot be loaded
     if (!spec || PyModule_AddStringConstant(spec.get(), "name", "kestrum_speedups") < 0) {
-        return false;
+        return false;  // GCOVR_EXCL_LINE
     }
+    // GCOVR_EXCL_BR_STOP
     Ref probe(PyModule_FromDefAndSpec(&refusal_probe_def, spec.get()));
     return static_cast<bool>(probe);
 }
