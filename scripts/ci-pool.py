@@ -10,8 +10,8 @@ however many it uses at moments (a build with -j4 between single-core test runs)
 
 Each step writes to a log of its own, build/ci/<step>.log, and runs in a process group of its
 own, stopped with the run. Every step runs even when another failed (except those that follow
-a failed one); at the end the log of each failed step is shown and the run fails. When all
-passed, TIMES_FILE gets every step's time, the core count and the whole run's time.
+a failed one); at the end the log of each failed step is shown and the run fails. TIMES_FILE
+gets every step's time and outcome, the core count and the whole run's time.
 """
 
 import datetime
@@ -126,17 +126,15 @@ def main():
     times = {
         "date": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
         "cores": cores,
-        "steps": [{"name": s.name, "seconds": s.seconds} for s in steps],
+        "steps": [{"name": s.name, "seconds": s.seconds, "status": s.status} for s in steps],
         "total_seconds": total,
     }
-    # Every run's times, with what passed, stay in build/ci; the documents quote passed runs only.
-    (LOGS / "times.json").write_text(json.dumps(
-        times | {"status": {s.name: s.status for s in steps}}, indent=1) + "\n")
+    # Written whether or not every step passed: the documents show what did not.
+    times_file.write_text(json.dumps(times, indent=1) + "\n")
     if failed:
         print(f"=== {len(failed)} of {len(steps)} steps did not pass "
-              f"({clock(total)} on {cores} cores)")
+              f"({clock(total)} on {cores} cores; {times_file})")
         return 1
-    times_file.write_text(json.dumps(times, indent=1) + "\n")
     print(f"=== all {len(steps)} steps passed in {clock(total)} on {cores} cores ({times_file})")
     return 0
 
