@@ -30,8 +30,17 @@ venv: $(VPY)
 install: $(VPY)
 	$(PIP_INSTALL) ".[$(TEST_EXTRA)]"
 
-demo: install
-	$(VPY) examples/screen.py
+# The demo gets an environment of its own with the module alone (the example imports nothing
+# else), so that a first look waits neither for the test tools nor for a newer pip.
+DEMO_VENV ?= .venv-demo-$(PYVER)
+DEMO_VPY := $(DEMO_VENV)/bin/python
+
+$(DEMO_VPY): | check-python
+	$(PYTHON) -m venv $(DEMO_VENV)
+
+demo: $(DEMO_VPY)
+	$(DEMO_VPY) -m pip install --quiet .
+	$(DEMO_VPY) examples/screen.py
 
 test: install
 	$(VPY) -m pytest $(PYTEST_ARGS)

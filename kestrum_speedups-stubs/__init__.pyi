@@ -1,6 +1,6 @@
 """Immutable integer screen geometry: Offset, Size, Region and Spacing.
 
-Every field is a signed 32-bit coordinate; arithmetic wraps modulo 2**32.
+Every field is a signed 32-bit coordinate; arithmetic wraps modulo `2**32`.
 """
 
 from collections.abc import Iterable, Iterator
@@ -8,9 +8,9 @@ from typing import SupportsFloat, SupportsIndex, TypeAlias, final
 
 __all__ = ["Offset", "Size", "Region", "Spacing"]
 
-# Anything CPython turns into an int through __index__ (int, bool, numpy integers).
+# Anything CPython turns into an int through `__index__` (int, bool, numpy integers).
 _Int: TypeAlias = SupportsIndex
-# Anything CPython turns into a float through __float__ or __index__ (int, float, Fraction,
+# Anything CPython turns into a float through `__float__` or `__index__` (int, float, Fraction,
 # Decimal, numpy scalars).
 _Float: TypeAlias = SupportsFloat | SupportsIndex
 # Arguments that are iterated: a tuple, a list, an Offset, a Size, ... of the right length.
@@ -29,7 +29,7 @@ class Offset:
     downwards).
 
     Equal to anything that unpacks to the same two ints: a tuple, a list, a Size. `+`, `-`
-    and `*` wrap modulo 2**32; the Offset must be the left operand.
+    and `*` wrap modulo `2**32`; the Offset must be the left operand.
     """
 
     def __new__(cls, x: _Int = 0, y: _Int = 0) -> Offset:
@@ -82,7 +82,7 @@ class Offset:
         Size's width and height. Integer factors wrap; float factors are floored and
         saturated to 32 bits."""
     def __neg__(self) -> Offset:
-        """Both coordinates negated; wraps (-(-2**31) stays -2**31)."""
+        """Both coordinates negated; wraps (`-(-2**31)` stays `-2**31`)."""
 
 @final
 class Size:
@@ -154,8 +154,11 @@ class Region:
     """A rectangle of cells: top-left corner (x, y), width and height.
 
     The right and bottom edges are exclusive: the columns are x to right - 1. Nothing is
-    enforced (negative sizes are kept) and every edge wraps modulo 2**32. Equal only to
+    enforced (negative sizes are kept) and every edge wraps modulo `2**32`. Equal only to
     another Region, never to a tuple; true when the wrapped area is greater than 0.
+
+    `_grow`, `_shrink` and `_crop_size` are public despite their names: stricter twins of
+    `grow`, `shrink` and `crop_size` that take only a real tuple.
     """
 
     def __new__(cls, x: _Int = 0, y: _Int = 0, width: _Int = 0, height: _Int = 0) -> Region:
@@ -252,7 +255,11 @@ class Region:
         """This region with its width and height capped at `size` (any iterable of two
         ints); the position stays."""
     def _crop_size(self, size: _IntPair) -> Region:
-        """`crop_size` that takes only a real tuple of two ints."""
+        """`crop_size` for a real tuple of two ints (width, height) only: the same result, but
+        a Size, an Offset, a list or any other iterable is refused, and every TypeError it
+        raises names the argument ("argument 'size': 'Size' object cannot be cast as 'tuple'").
+        For a caller that builds the tuple itself and wants anything else reported as a mistake
+        at the call rather than unpacked."""
     def expand(self, size: _IntPair) -> Region:
         """This region with `size[0]` columns added left and right and `size[1]` lines above
         and below. Only a real tuple of two ints; nothing is clamped."""
@@ -277,13 +284,21 @@ class Region:
         four ints) added around it. A width or height that ends up 0 or negative becomes 0;
         an all-zero margin changes nothing."""
     def _grow(self, margin: _IntQuad) -> Region:
-        """`grow` that takes only a real tuple of four ints."""
+        """`grow` for a real tuple of four ints (top, right, bottom, left) only: the same
+        result, but a Spacing, a list or any other iterable is refused, and every TypeError it
+        raises names the argument ("argument 'margin': 'list' object cannot be cast as
+        'tuple'"). For a caller that builds the tuple itself and wants anything else reported
+        as a mistake at the call rather than unpacked."""
     def shrink(self, margin: _Ints) -> Region:
         """This region with `margin` (top, right, bottom, left; a Spacing or any iterable of
         four ints) taken off its sides. A width or height that ends up 0 or negative becomes
         0; an all-zero margin changes nothing."""
     def _shrink(self, margin: _IntQuad) -> Region:
-        """`shrink` that takes only a real tuple of four ints."""
+        """`shrink` for a real tuple of four ints (top, right, bottom, left) only: the same
+        result, but a Spacing, a list or any other iterable is refused, and every TypeError it
+        raises names the argument ("argument 'margin': ..."). For a caller that builds the
+        tuple itself and wants anything else reported as a mistake at the call rather than
+        unpacked."""
     def intersection(self, region: Region) -> Region:
         """The overlap of the two regions. Without one, an empty region on `region`'s border,
         on the side facing this one."""

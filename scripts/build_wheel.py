@@ -3,8 +3,8 @@
     python scripts/build_wheel.py [--outdir wheelhouse]
 
 `make wheel` runs this with the tools of the `wheel` extra. The repaired wheel must carry a
-manylinux tag of glibc 2.28 or older and must not need anything grafted in (the C++ runtime is
-linked into the module); then `auditwheel show`, `check-wheel-contents` and `twine check
+manylinux tag of glibc 2.17 or older and must not need anything grafted in (the module links no
+C++ runtime: it needs only libc and libm); then `auditwheel show`, `check-wheel-contents` and `twine check
 --strict` must pass. Prints the path of the wheel. Linux only: other platforms' wheels come
 from cibuildwheel (see pyproject.toml).
 """

@@ -13,6 +13,7 @@ and NAME says which renderer below writes it, from which results file:
     benchmarks/results/frame.json, frame.md     `make bench` (benchmarks/frame.py)
     tests/results/coverage.json                 `make coverage` (scripts/coverage-report.py)
     .ci/times-{cold,warm}.json                  `bash .ci/run`
+    docs/results/first-run.json                 scripts/first-run.py
 
 Each of those commands runs this script when it has written its results. Usage:
 
@@ -33,6 +34,8 @@ COVERAGE = ROOT / "tests" / "results" / "coverage.json"
 # .ci/run keeps its last run of each kind: one that had to make every interpreter and chroot, and
 # one that found them in ~/.cache/kestrum.
 CI_TIMES = {"cold": ROOT / ".ci" / "times-cold.json", "warm": ROOT / ".ci" / "times-warm.json"}
+# scripts/first-run.py: `make demo` and `make test` timed from a fresh clone.
+FIRST_RUN = ROOT / "docs" / "results" / "first-run.json"
 
 BLOCK = re.compile(r"(<!-- figures: (?P<name>[\w-]+) -->\n)(?P<body>.*?)(<!-- /figures -->)",
                    re.DOTALL)
@@ -167,9 +170,34 @@ def ci_times():
     return "\n".join(lines) + "\n"
 
 
+def first_run():
+    if not FIRST_RUN.exists():  # a clone whose first timing has not been made yet
+        return "The first-run times have not been measured yet.\n"
+    r = load(FIRST_RUN)
+    runs = r["runs"]
+    lines = [f"Timed from a fresh clone on {r['date'][:10]} (CPython {r['python']}, {r['cores']} "
+             "cores, `scripts/first-run.py`): first with pip's cache empty, then in another fresh "
+             "clone with the cache as that first run left it.", "",
+             "| command | pip cache empty | again | pip's cache after the first | its environment |",
+             "|---|---|---|---|---|"]
+    for name, run in runs.items():
+        label = f"`make {name}`" + (f" ({run['passed']} tests passed)" if "passed" in run else "")
+        lines.append(f"| {label} | {minutes(round(run['cold_seconds']))} | "
+                     f"{minutes(round(run['warm_seconds']))} | {run['cache_mb']} MB | "
+                     f"{run['venv_mb']} MB |")
+    notes = []
+    if not any(run["cache_mb"] for run in runs.values()):
+        notes.append("On that machine pip kept nothing in its cache, so the second runs fetched "
+                     "every package again too.")
+    loads = [run[key] for run in runs.values() for key in ("cold_load", "warm_load")]
+    notes.append(f"The machine was shared with other work: its load average was {min(loads):g} "
+                 f"to {max(loads):g} when the runs ended.")
+    return "\n".join(lines) + "\n\n" + " ".join(notes) + "\n"
+
+
 RENDERERS = {"bench-headline": bench_headline, "frame-headline": frame_headline,
              "bench-table": bench_table, "frame-table": frame_table, "memory": memory,
-             "coverage": coverage, "ci-times": ci_times}
+             "coverage": coverage, "ci-times": ci_times, "first-run": first_run}
 
 
 def rendered(text, document):

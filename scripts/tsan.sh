@@ -32,7 +32,7 @@ if [ ! -x "$venv/bin/pytest" ]; then
   "$venv/bin/python" -m pip install --quiet "pytest>=8"
 fi
 cmake -S . -B "$build" -DPython_EXECUTABLE="$python" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_COMPILER=clang++-19 -DKS_STATIC_CXX_RUNTIME=OFF -DKS_WERROR=ON -DKS_TSAN=ON >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++-19 -DKS_WERROR=ON -DKS_TSAN=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 export PYTHONPATH=$build PYTHON_GIL=0 KS_STRESS_SECONDS=${KS_STRESS_SECONDS:-10}

@@ -7,7 +7,10 @@ tests/test_differential.py. Each call is Python source text, so a failure shows 
 Every byte string decodes to something: a read past the end gives zeros. Each call has its own
 length-prefixed stretch of the input (see `frames`), so calls join into one input and split
 apart again exactly: the corpus in the repository is the minimal set of single calls that
-libFuzzer kept, packed into a few files.
+libFuzzer kept, packed into a few files. A call starts with what it calls, by name ("Region.clip",
+or a protocol template such as "{r} + {a}"), so a member added or moved changes nothing an
+input stands for; bytes that name nothing are mapped onto a name by their hash (and `pack`
+writes that name in).
 
 `check(data)` runs each call against the extension and against the plain-Python twin
 (tests/twin.py) and raises `Difference` unless both give the same result (value and type), or
@@ -27,6 +30,7 @@ import pathlib
 import struct
 import sys
 import warnings
+import zlib
 
 import catalogue
 import hostile
@@ -52,6 +56,14 @@ class Reader:
 
     def byte(self):
         return self.take(1)[0]
+
+    def name(self):
+        """The bytes up to the next NUL (which is consumed), or to the end."""
+        end = self.data.find(b"\0", self.position)
+        end = len(self.data) if end < 0 else end
+        chunk = self.data[self.position:end]
+        self.position = end + 1
+        return chunk
 
     def below(self, n):
         return self.byte() % n
@@ -240,6 +252,8 @@ GOOD = {
                                 lambda r: diff.tuple_source([floating(r), coordinate(r)])])(r),
 }
 
+assert set(catalogue.PARAMETER_KINDS) <= set(GOOD), "a parameter kind without values in GOOD"
+
 
 def argument(r, kind):
     return GOOD[kind](r) if kind in GOOD and r.below(4) else value(r)
@@ -312,8 +326,8 @@ def member_call(r, member):
     return f"{instance(r, cls)}.{name}({arguments(r, member)})"
 
 
-def protocol_call(r):
-    template, kind = r.pick(PROTOCOL)
+def protocol_call(r, name):
+    template, kind = PROTOCOL_BY_NAME[name]
     cls = r.pick(CLASS_NAMES)
     receiver = instance(r, cls)
     other = argument(r, kind) if kind else ""
@@ -321,8 +335,24 @@ def protocol_call(r):
     return template.format(r=receiver, a=other, n=repr(r.pick(names)))
 
 
+PROTOCOL_BY_NAME = {template: (template, kind) for template, kind in PROTOCOL}
+assert len(PROTOCOL_BY_NAME) == len(PROTOCOL)
+
+
+def chosen(selector):
+    """The protocol template or member a call's leading name stands for. Any other bytes
+    (libFuzzer's mutations make them) go to a protocol operation one time in three, as their
+    hash says: the same bytes always to the same one while the lists stay as they are."""
+    text = selector.decode("latin-1")
+    if text in PROTOCOL_BY_NAME or text in MEMBERS:
+        return text
+    h = zlib.crc32(selector)
+    return PROTOCOL[(h // 3) % len(PROTOCOL)][0] if h % 3 == 0 else MEMBERS[(h // 3) % len(MEMBERS)]
+
+
 def call(r):
-    return protocol_call(r) if r.below(3) == 0 else member_call(r, r.pick(MEMBERS))
+    name = chosen(r.name())
+    return protocol_call(r, name) if name in PROTOCOL_BY_NAME else member_call(r, name)
 
 
 def frames(data):
@@ -430,9 +460,21 @@ def split(paths, out):
                     g.write(frame)
 
 
+def named(frame):
+    """The frame with the name its call stands for written in, the bytes after the name kept:
+    the same call, which no later change of the lists moves. The frame as it was when the name
+    does not fit its length byte."""
+    r = Reader(frame[1:])
+    name = chosen(r.name()).encode("latin-1")
+    rest = frame[1:][r.position:].rstrip(b"\0")  # a read past the end gives zeros anyway
+    body = name + b"\0" + rest
+    return bytes([len(body)]) + body if len(body) < 256 else frame
+
+
 def pack(paths, out):
-    """Single calls joined into as few inputs as MAX_CALLS allows, in directory `out`."""
-    calls = sorted({pathlib.Path(p).read_bytes() for p in paths}, key=lambda c: (len(c), c))
+    """Single calls joined into as few inputs as MAX_CALLS allows, in directory `out`, each
+    under the name of what it calls."""
+    calls = sorted({named(pathlib.Path(p).read_bytes()) for p in paths}, key=lambda c: (len(c), c))
     os.makedirs(out, exist_ok=True)
     for start in range(0, len(calls), MAX_CALLS):
         bundle = b"".join(calls[start:start + MAX_CALLS])

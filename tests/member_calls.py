@@ -2,6 +2,12 @@
 each one down its success path and its error paths. Shared by the reference-count, thread and
 fuzz tests.
 
+Every constructor, property, method and class method gets its success calls from its catalogue
+entry (`derived_cases`: each parameter given a value of its kind, from SAMPLES), so a member
+added to the catalogue is called here without more ado. What cannot be derived is written by
+hand in CASES: the protocol slots, the other success forms (hostile and edge arguments) and
+every error path.
+
 A call is a Python expression evaluated in a fresh `namespace()`; the names it uses are the
 objects handed to the member, so a test can watch them.
 """
@@ -150,9 +156,35 @@ def binding_cases(member):
     return [Case(member, e, TypeError) for e in exprs]
 
 
-# Hand-written cases: every success form, every conversion failure, the class's own errors.
-# Binding failures of members with parameters come from binding_cases().
-CASES = [
+# A value of each parameter kind (a name in namespace()) that every member taking that kind
+# accepts. A new kind needs an entry here.
+SAMPLES = {"coord": "n", "float": "f", "bool": "True", "text": "text", "pair": "pair",
+           "quad": "quad", "offset": "o2", "region": "r2", "spacing": "sp2", "spacing?": "sp",
+           "regions": "regions", "pad": "pair"}
+assert set(SAMPLES) == set(catalogue.PARAMETER_KINDS)
+
+
+def derived_cases():
+    """Two success calls of every member but the protocol slots, from its catalogue entry: the
+    required parameters by position, and every parameter by keyword."""
+    cases = []
+    for m in catalogue.members(None, "constructor", "property", "method", "class_method"):
+        receiver = RECEIVER_NAME[m.cls]
+        if m.kind == "property":
+            cases += ok(str(m), f"{receiver}.{m.name}")
+            continue
+        caller = {"constructor": m.cls, "class_method": f"{m.cls}.{m.name}"}.get(
+            m.kind, f"{receiver}.{m.name}")
+        required = [SAMPLES[p.kind] for p in m.params if p.default is None and not p.keyword_only]
+        by_keyword = [f"{p.name}={SAMPLES[p.kind]}" for p in m.params]
+        cases += ok(str(m), *dict.fromkeys([f"{caller}({', '.join(required)})",
+                                            f"{caller}({', '.join(by_keyword)})"]))
+    return cases
+
+
+# Hand-written cases: the slots, the other success forms, every conversion failure, the class's
+# own errors. Binding failures of members with parameters come from binding_cases().
+HAND_CASES = [
     # --- Offset ------------------------------------------------------------------------------
     *ok("Offset.__new__", "Offset()", "Offset(n, m)", "Offset(x=n, y=m)", "Offset(idx, idx)",
         "Offset.__new__(Offset, n, y=m)", "Offset.__new__(Offset)"),
@@ -160,11 +192,6 @@ CASES = [
     *err("Offset.__new__", OverflowError, "Offset(huge)", "Offset(y=vast)"),
     *err("Offset.__new__", Boom, "Offset(bad)", "Offset.__new__(Offset, y=bad)",
          "Offset(unprintable)"),
-    *ok("Offset.x", "o.x"),
-    *ok("Offset.y", "o.y"),
-    *ok("Offset.is_origin", "o.is_origin"),
-    *ok("Offset.clamped", "o.clamped"),
-    *ok("Offset.transpose", "o.transpose"),
     *ok("Offset.__repr__", "repr(o)", "str(o2)"),
     *ok("Offset.__bool__", "bool(o)"),
     *ok("Offset.__hash__", "hash(o)"),
@@ -204,10 +231,6 @@ CASES = [
     *err("Size.__new__", TypeError, "Size(text)", "Size.__new__(Size, width=f)"),
     *err("Size.__new__", OverflowError, "Size(n, huge)"),
     *err("Size.__new__", Boom, "Size(bad)"),
-    *ok("Size.width", "s.width"),
-    *ok("Size.height", "s.height"),
-    *ok("Size.region", "s.region"),
-    *ok("Size.area", "s.area"),
     *ok("Size.line_range", "s.line_range", "s2.line_range"),
     *ok("Size._as_tuple", "s._as_tuple()"),
     *err("Size._as_tuple", TypeError, "s._as_tuple(n)"),
@@ -254,7 +277,6 @@ CASES = [
     *err("Region.__new__", TypeError, "Region(text)", "Region.__new__(Region, height=f)"),
     *err("Region.__new__", OverflowError, "Region(n, n, huge)"),
     *err("Region.__new__", Boom, "Region(n, bad)"),
-    *[c for p in REGISTRATION["Region"].properties for c in ok(f"Region.{p}", f"r.{p}")],
     *ok("Region.__repr__", "repr(r)"),
     *ok("Region.__hash__", "hash(r)"),
     *ok("Region.__len__", "len(r)"),
@@ -395,7 +417,6 @@ CASES = [
     *err("Spacing.__new__", TypeError, "Spacing(text)", "Spacing.__new__(Spacing, left=f)"),
     *err("Spacing.__new__", OverflowError, "Spacing(n, n, n, huge)"),
     *err("Spacing.__new__", Boom, "Spacing(bad)"),
-    *[c for p in REGISTRATION["Spacing"].properties for c in ok(f"Spacing.{p}", f"sp.{p}")],
     *ok("Spacing._as_tuple", "sp._as_tuple()"),
     *err("Spacing._as_tuple", TypeError, "sp._as_tuple(n)"),
     *ok("Spacing.unpack", "Spacing.unpack(n)", "Spacing.unpack(single)", "Spacing.unpack(pair)",
@@ -435,6 +456,9 @@ CASES = [
     *err("Spacing.__eq__", Boom, "sp != raising_eq", "sp == raising_eq"),
     *err("Spacing.__eq__", TypeError, "sp != odd_eq"),
 ]
+
+# Derived first; a hand-written call that is also derived is kept once.
+CASES = list({(c.member, c.expr): c for c in derived_cases() + HAND_CASES}.values())
 
 
 def members_with_parameters():

@@ -15,3 +15,20 @@ CORPUS = sorted((pathlib.Path(__file__).parent / "fuzz_corpus").iterdir())
 def test_corpus_behaves_like_the_twin(path):
     guided.check(path.read_bytes())
 
+
+
+def test_every_call_names_what_it_calls():
+    """Written as `make fuzz-guided-corpus` packs it: a call stands for the same member however
+    the member lists change."""
+    for path in CORPUS:
+        for frame in guided.frames(path.read_bytes()):
+            name = guided.Reader(frame[1:]).name().decode("latin-1")
+            assert name in guided.MEMBERS or name in guided.PROTOCOL_BY_NAME, (path.name, frame)
+
+
+def test_a_reordered_member_list_replays_the_same_calls(monkeypatch):
+    data = b"".join(path.read_bytes() for path in CORPUS)
+    calls = guided.decode(data[:4096])
+    monkeypatch.setattr(guided, "MEMBERS", guided.MEMBERS[::-1] + ["Region.added"])
+    monkeypatch.setattr(guided, "PROTOCOL", guided.PROTOCOL[::-1])
+    assert guided.decode(data[:4096]) == calls

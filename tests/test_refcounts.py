@@ -84,7 +84,8 @@ def test_binding_errors_keep_counts_and_memory(member):
 
 @pytest.mark.parametrize("member", list(all_members()))
 def test_every_member_is_in_the_call_table(member):
-    assert any(c.member == member and c.raises is None for c in CASES), "no success case"
+    assert any(c.member == member and c.raises is None for c in CASES), \
+        "no success case in tests/member_calls.py (a slot's calls are written in HAND_CASES)"
 
 
 def test_every_call_in_the_table_names_a_member():

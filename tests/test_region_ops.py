@@ -1,6 +1,11 @@
-"""Region operations that make new regions: resizing, splitting and combining, and placement."""
+"""Region operations that make new regions: resizing, splitting and combining, and placement;
+and, for every class, that a result equal to the receiver or an argument is a new object."""
+
+import itertools
 
 import pytest
+
+import catalogue
 
 from kestrum_speedups import Offset, Region, Size, Spacing
 
@@ -247,37 +252,78 @@ def test_constrain_modes_match_byte_for_byte(mode, x):
     assert flipped == Region(2, x, 5, 5)
 
 
-# --- every call makes a new region -------------------------------------------------------------
+# --- every call makes a new object --------------------------------------------------------------
+# A result equal to the receiver or to an argument is still a new object: a shortcut that hands
+# one back would show up only there. The calls are found, not listed: each member of the
+# catalogue is called with every combination of the candidate arguments below (made from the
+# receiver's own numbers, so that some result comes out equal to it), and every member whose
+# calls give instances of the receiver's class must have one call that gives one equal to it.
 
-SAME = Region(1, 2, 3, 4)
+RECEIVERS = {"Offset": [Offset(1, 2), Offset(0, 0)], "Size": [Size(3, 4), Size(0, 0)],
+             "Region": [Region(1, 2, 3, 4), Region(0, 0, 0, 0)],
+             "Spacing": [Spacing(1, 2, 3, 4), Spacing(0, 0, 0, 0)]}
+CLASSES = (Offset, Size, Region, Spacing)
 
 
-@pytest.mark.parametrize("call", [
-    lambda r: r.grow((0, 0, 0, 0)),
-    lambda r: r._grow((0, 0, 0, 0)),
-    lambda r: r.shrink((0, 0, 0, 0)),
-    lambda r: r._shrink((0, 0, 0, 0)),
-    lambda r: r.expand((0, 0)),
-    lambda r: r.crop_size((10, 10)),
-    lambda r: r._crop_size((10, 10)),
-    lambda r: r.clip(100, 100),
-    lambda r: r.intersection(r),
-    lambda r: r.union(r),
-    lambda r: r.at_offset((1, 2)),
-    lambda r: r.translate((0, 0)),
-    lambda r: r.translate_inside(Region(0, 0, 100, 100)),
-    lambda r: r.inflect(0, 0),
-    lambda r: r.constrain("none", "none", Spacing(0, 0, 0, 0), r),
-    lambda r: r + (0, 0),
-    lambda r: r - (0, 0),
-    lambda r: Region.from_union([r]),
-    lambda r: Region.from_union(iter([r])),
-    lambda r: Region.from_offset(r.offset, r.size),
-    lambda r: r.split_vertical(0)[1],
-    lambda r: r.split_horizontal(0)[1],
-    lambda r: r.split(0, 0)[3],
-])
-def test_results_equal_to_the_receiver_are_new_objects(call):
-    result = call(SAME)
-    assert result == SAME
-    assert result is not SAME
+def candidates(kind, receiver):
+    numbers = list(receiver) + ([receiver.right, receiver.bottom] if type(receiver) is Region else [])
+    pairs = [(0, 0), (100, 100)] + [tuple(numbers[i:i + 2]) for i in range(0, len(numbers), 2)]
+    same = [receiver, type(receiver)(*receiver)]  # the receiver and an equal copy
+    return {
+        "coord": list(dict.fromkeys([0, 1, 100] + numbers)),
+        "float": [0.0, 1.0],
+        "bool": [True, False],
+        "text": ["none"],
+        "pair": pairs,
+        "quad": [(0, 0, 0, 0), tuple(receiver)] if len(receiver) == 4 else [(0, 0, 0, 0)],
+        "offset": [Offset(), *same] if type(receiver) is Offset else [Offset()],
+        "region": [Region(0, 0, 100, 100), *same] if type(receiver) is Region else [Region()],
+        "spacing": [Spacing(), *same] if type(receiver) is Spacing else [Spacing()],
+        "spacing?": [None, Spacing()],
+        "regions": [[receiver]] if type(receiver) is Region else [[Region()]],
+        "pad": [0, tuple(receiver)] if len(receiver) == 4 else [0],
+    }[kind]
+
+
+def instances_in(result):
+    items = result if isinstance(result, (tuple, list)) else [result]
+    return [item for item in items if type(item) in CLASSES]
+
+
+def calls_of(member):
+    """(receiver, arguments, result) of every candidate call that succeeds."""
+    cls = {c.__name__: c for c in CLASSES}[member.cls]
+    for receiver in RECEIVERS[member.cls]:
+        if member.kind == "property":
+            yield receiver, [], getattr(receiver, member.name)
+            continue
+        target = cls if member.kind == "class_method" else receiver
+        for args in itertools.product(*(candidates(p.kind, receiver) for p in member.params)):
+            try:
+                yield receiver, list(args), getattr(target, member.name)(*args)
+            except (TypeError, ValueError, OverflowError):
+                pass
+
+
+@pytest.mark.parametrize("member", list(catalogue.members(None, "property", "method",
+                                                          "class_method")), ids=str)
+def test_results_are_new_objects(member):
+    equal_found = same_class_found = False
+    for receiver, args, result in calls_of(member):
+        given = [receiver, *args, *(item for a in args if isinstance(a, list) for item in a)]
+        for item in instances_in(result):
+            assert all(item is not g for g in given), (receiver, args, result)
+            same_class_found |= type(item) is type(receiver)
+            equal_found |= type(item) is type(receiver) and item == receiver
+    assert equal_found or not same_class_found, \
+        "no candidate call gives a result equal to the receiver: add a candidate for it"
+
+
+@pytest.mark.parametrize("receiver", [r for rs in RECEIVERS.values() for r in rs], ids=repr)
+def test_operator_results_equal_to_the_receiver_are_new_objects(receiver):
+    zero = (0,) * (4 if type(receiver) is Spacing else 2)
+    results = [receiver + zero, receiver - zero]
+    if type(receiver) is Offset:
+        results += [receiver * 1, -receiver if receiver == Offset() else receiver * 1.0]
+    for result in results:
+        assert result == receiver and result is not receiver

@@ -1,5 +1,5 @@
-"""The binary wheel that `make wheel` makes: repaired to a manylinux tag of glibc 2.28 or older,
-self-contained (the C++ runtime is inside the module, nothing grafted in), and the whole suite
+"""The binary wheel that `make wheel` makes: repaired to a manylinux tag of glibc 2.17 or older,
+self-contained (no C++ runtime needed, nothing grafted in), and the whole suite
 passes against it installed into a fresh environment, with no compiler and away from the
 checkout, run as cibuildwheel's test step runs it on every other platform."""
 

@@ -48,7 +48,7 @@ inline bool bind_vector(const Signature& sig, PyObject* const*& slots, Py_ssize_
             // GCOVR_EXCL_BR_START: for each I below sig.required the test is always true
             ((storage[I] = static_cast<Py_ssize_t>(I) < nargs ? args[I] : nullptr), ...);
             // GCOVR_EXCL_BR_STOP
-        }(std::make_index_sequence<N>{});
+        }(std::make_index_sequence<size_t{N}>{});
         return true;
     }
     return bind_slow(sig, args, nargs, kwnames, storage);

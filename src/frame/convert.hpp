@@ -88,7 +88,7 @@ KS_COLD void set_tuple_length_error(Py_ssize_t expected, Py_ssize_t actual);
 KS_COLD void set_named_cast_error(PyObject* obj, const char* target, const char* name);
 
 // Strict tuple extraction: a tuple (or subclass) of exactly N coordinates (or doubles).
-template <Mode M, int N, typename T>
+template <Mode M, size_t N, typename T>
 inline bool strict_tuple(PyObject* obj, T (&out)[N]) {
     if (!PyTuple_Check(obj)) [[unlikely]] {
         if constexpr (M == Mode::Report) set_cast_error(obj, "tuple");
@@ -98,7 +98,7 @@ inline bool strict_tuple(PyObject* obj, T (&out)[N]) {
         if constexpr (M == Mode::Report) set_tuple_length_error(N, PyTuple_GET_SIZE(obj));
         return false;
     }
-    for (int i = 0; i < N; ++i) {
+    for (int i = 0; i < int{N}; ++i) {
         bool ok;
         if constexpr (std::is_same_v<T, double>) {
             ok = to_double<M>(PyTuple_GET_ITEM(obj, i), out[i]);
@@ -124,7 +124,7 @@ bool unpack_general(PyObject* obj, int32_t* out, int n, Mode mode);
 // The shortcuts of pair and quad unpacking: a strict tuple, or an own instance with N fields
 // read directly (what iterating it would give, without the calls). Found::no leaves the
 // answer to the general path.
-template <typename Likely, int N>
+template <typename Likely, size_t N>
 KS_ALWAYS_INLINE inline Found unpack_shortcut(PyObject* obj, int32_t (&out)[N]) {
     static_assert(N == 2 || N == 4);
     if (PyTuple_Check(obj)) [[likely]] {
@@ -136,7 +136,7 @@ KS_ALWAYS_INLINE inline Found unpack_shortcut(PyObject* obj, int32_t (&out)[N]) 
 
 // Pair and quad unpacking: a strict tuple first, then any iterable of exactly N ints. `Likely`
 // is the value type of the instances expected most (see read_fields).
-template <typename Likely = void, int N>
+template <typename Likely = void, size_t N>
 KS_ALWAYS_INLINE inline bool unpack(PyObject* obj, int32_t (&out)[N]) {
     Found shortcut = unpack_shortcut<Likely>(obj, out);
     if (shortcut != Found::no) [[likely]] return shortcut == Found::yes;
@@ -144,7 +144,7 @@ KS_ALWAYS_INLINE inline bool unpack(PyObject* obj, int32_t (&out)[N]) {
 }
 
 // Unpacking as an attempt: Found::no when `obj` does not unpack (its error dropped).
-template <typename Likely = void, int N>
+template <typename Likely = void, size_t N>
 inline Found try_unpack(PyObject* obj, int32_t (&out)[N]) {
     Found shortcut = unpack_shortcut<Likely>(obj, out);
     if (shortcut != Found::no) [[likely]] return shortcut;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "frame/convert.hpp"
 #include "frame/declare.hpp"
@@ -74,7 +75,7 @@ struct AsText {
 };
 
 // A geometry value V built from its fields in storage order.
-template <typename V, int N>
+template <typename V, size_t N>
 inline V from_fields(const int32_t (&f)[N]) {
     static_assert(field_count<V> == N);
     V value;
@@ -171,5 +172,14 @@ template <typename V, typename = decltype(ClassOf<V>::id)>
 inline PyObject* to_python(const V& value) {
     return make_instance(value);
 }
+
+// The result types above, each taken by its own overload. Any other type would reach one of
+// them through a conversion (a pointer to bool, an int64_t to int32_t or double), so a formula
+// must return one of these exactly.
+template <typename T>
+inline constexpr bool kHasOwnResult =
+    std::is_same_v<T, PyObject*> || std::is_same_v<T, int32_t> || std::is_same_v<T, bool> ||
+    std::is_same_v<T, double> || std::is_same_v<T, IntPair> || std::is_same_v<T, FloatPair> ||
+    std::is_same_v<T, Range> || requires { ClassOf<T>::id; };
 
 }  // namespace ks

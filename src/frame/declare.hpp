@@ -5,6 +5,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
+#include <type_traits>
 
 #include "frame/bind.hpp"
 #include "frame/types.hpp"
@@ -127,6 +129,27 @@ constexpr bool keyword_only_come_last() {
     return ok;
 }
 
+constexpr bool same_text(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// Every name is non-empty and differs from the others: binding matches keywords by name, and
+// inspect.signature refuses a repeated one.
+template <typename... Args>
+constexpr bool names_are_distinct() {
+    const char* names[] = {Args::name..., nullptr};
+    for (size_t i = 0; i < sizeof...(Args); ++i) {
+        if (names[i][0] == '\0') return false;
+        for (size_t j = 0; j < i; ++j)
+            if (same_text(names[i], names[j])) return false;
+    }
+    return true;
+}
+
 template <typename... Args>
 constexpr int count_positional() {
     return ((Args::keyword_only ? 0 : 1) + ... + 0);
@@ -146,12 +169,38 @@ struct Parameters {
     static_assert(keyword_only_come_last<Args...>(), "keyword-only parameters come last");
     static_assert(count_required<Args...>() <= count_positional<Args...>(),
                   "keyword-only parameters are optional");
+    static_assert(names_are_distinct<Args...>(), "parameter names are non-empty and distinct");
 
     static constexpr FixedText name = full_name<Method>(ClassOf<V>::name);
     static inline PyObject* interned[kMaxParams] = {};
-    static constexpr Signature signature{name.text, count_positional<Args...>(),
-                                         count_required<Args...>(), int{sizeof...(Args)},
-                                         {Args::name...}, interned};
+    // Too many names for the description: the check above says so, and it stays the only error.
+    static constexpr Signature signature = [] {
+        if constexpr (sizeof...(Args) <= kMaxParams) {
+            return Signature{name.text, count_positional<Args...>(), count_required<Args...>(),
+                             int{sizeof...(Args)}, {Args::name...}, interned};
+        } else {
+            return Signature{name.text, 0, 0, 0, {}, interned};
+        }
+    }();
 };
+
+// What a formula takes and gives. Formulas are plain functions, named by pointer.
+template <typename F>
+struct FormulaType;
+
+template <typename Result, typename... Params>
+struct FormulaType<Result (*)(Params...)> {
+    using result = Result;
+    using params = std::tuple<std::remove_cvref_t<Params>...>;
+    static constexpr size_t arity = sizeof...(Params);
+};
+
+template <typename Result, typename... Params>
+struct FormulaType<Result (*)(Params...) noexcept> : FormulaType<Result (*)(Params...)> {};
+
+// The values a member hands its formula: the receiver's (for a method), then each converter's.
+template <typename V, bool WithReceiver, typename... Args>
+using HandedValues = std::conditional_t<WithReceiver, std::tuple<V, typename Args::converter::type...>,
+                                        std::tuple<typename Args::converter::type...>>;
 
 }  // namespace ks

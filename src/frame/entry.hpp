@@ -71,11 +71,31 @@ KS_ALWAYS_INLINE inline PyObject* convert_then(PyObject* const* slots, std::inde
     return std::apply(call, values);
 }
 
+// Whether a formula fits what its member hands it and gives back: exactly the values handed
+// (no implicit conversion on the way in) and a result with a to_python of its own.
+template <auto Formula, typename Handed>
+inline constexpr bool kTakesExactly = std::is_same_v<typename FormulaType<decltype(Formula)>::params, Handed>;
+
+template <auto Formula>
+inline constexpr bool kGivesResult = kHasOwnResult<typename FormulaType<decltype(Formula)>::result>;
+
 // A method (Receiver::instance: the formula takes the receiver's value first) or a class method
 // (Receiver::cls: the class it is called on is ignored, since the classes have no subclasses).
+// The checks sit here, in the declaration's own template, so that the compiler's first error
+// names the declaration; a declaration that fails one gets no entry point, hence no second error.
 template <typename V, Receiver R, Name MethodName, auto Formula, typename... Args>
 struct Member {
     using Params = Parameters<V, MethodName, Args...>;
+    using Handed = HandedValues<V, R == Receiver::instance, Args...>;
+    static constexpr bool kArity =
+        FormulaType<decltype(Formula)>::arity == std::tuple_size_v<Handed>;
+    static_assert(kArity, "the formula takes one parameter per Arg, after the receiver's value for a method");
+    static_assert(!kArity || kTakesExactly<Formula, Handed>,
+                  "each converter's value type is exactly the formula's parameter type");
+    static_assert(kGivesResult<Formula>,
+                  "the formula's result type has a to_python of its own (no pointer-to-bool, no narrowing)");
+    static constexpr bool kSound = kTakesExactly<Formula, Handed> && kGivesResult<Formula>;
+
     static constexpr FixedText doc =
         text_signature<Args...>(MethodName.text, R == Receiver::instance ? "$self" : "$cls");
     static constexpr int flags = METH_FASTCALL | METH_KEYWORDS | (R == Receiver::cls ? METH_CLASS : 0);
@@ -87,14 +107,16 @@ struct Member {
         if (!bind_vector<sizeof...(Args)>(Params::signature, slots, nargs, kwnames, storage))
             return nullptr;
         auto order = std::index_sequence_for<Args...>{};
-        if constexpr (R == Receiver::instance) {
+        if constexpr (!kSound) {
+            return nullptr;
+        } else if constexpr (R == Receiver::instance) {
             const V* me = receiver<V>(self);
             if (me == nullptr) [[unlikely]] return nullptr;
-            return convert_then<Args...>(slots, order, [&](const auto&... v) {
+            return convert_then<Args...>(slots, order, [&](const typename Args::converter::type&... v) {
                 return to_python(Formula(*me, v...));
             });
         } else {
-            return convert_then<Args...>(slots, order, [&](const auto&... v) {
+            return convert_then<Args...>(slots, order, [&](const typename Args::converter::type&... v) {
                 return to_python(Formula(v...));
             });
         }
@@ -110,13 +132,35 @@ using ClassMethod = Member<V, Receiver::cls, MethodName, Formula, Args...>;
 
 // --- members without arguments -------------------------------------------------------------
 
+// The checks of a member without arguments, a base of its declaration's template (see Member
+// for why there); nullary below makes them too, and has no body for a formula that fails them.
+template <typename V, auto Formula>
+struct NullaryChecks {
+    static_assert(FormulaType<decltype(Formula)>::arity == 1,
+                  "the formula of a member without arguments takes the receiver's value alone");
+    static_assert(FormulaType<decltype(Formula)>::arity != 1 || kTakesExactly<Formula, std::tuple<V>>,
+                  "the formula takes exactly the receiver's value type");
+    static_assert(kGivesResult<Formula>,
+                  "the formula's result type has a to_python of its own (no pointer-to-bool, no narrowing)");
+};
+
+template <typename V, auto Formula>
+inline constexpr bool kNullarySound = kTakesExactly<Formula, std::tuple<V>> && kGivesResult<Formula>;
+
 // Every member without arguments (property getters, METH_NOARGS methods, unary slots) is this:
 // receiver check, formula, result. The C signatures differ, hence the thin adapters.
 template <typename V, auto Formula>
 PyObject* nullary(PyObject* self) {
-    const V* me = receiver<V>(self);
-    if (me == nullptr) [[unlikely]] return nullptr;
-    return to_python(Formula(*me));
+    // The checks once more, for the protocol slots, whose declaration is this call; for a
+    // property they were made already, and nothing is reported twice.
+    static_assert(sizeof(NullaryChecks<V, Formula>) != 0);
+    if constexpr (!kNullarySound<V, Formula>) {
+        return nullptr;
+    } else {
+        const V* me = receiver<V>(self);
+        if (me == nullptr) [[unlikely]] return nullptr;
+        return to_python(Formula(*me));
+    }
 }
 
 template <typename V, auto Formula>
@@ -131,7 +175,7 @@ PyObject* no_args(PyObject* self, PyObject*) {
 
 // A METH_NOARGS method.
 template <typename V, Name MethodName, auto Formula>
-struct NoArgs {
+struct NoArgs : NullaryChecks<V, Formula> {
     using Params = Parameters<V, MethodName>;
     static constexpr FixedText doc = text_signature<>(MethodName.text, "$self");
     static PyMethodDef def() {
@@ -152,7 +196,7 @@ struct MethodTable {
 
 // A read-only property computed by `Formula` from the value; its doc is empty.
 template <typename V, Name PropertyName, auto Formula>
-struct Property {
+struct Property : NullaryChecks<V, Formula> {
     static PyGetSetDef def() { return {PropertyName.text, getter<V, Formula>, nullptr, "", nullptr}; }
 };
 

@@ -30,7 +30,7 @@ PyObject* item(PyObject* self, int64_t index) {
         set_index_error(ClassOf<V>::id);
         return nullptr;
     }
-    int32_t f[n];
+    int32_t f[size_t{n}];
     std::memcpy(f, &value_of<V>(self), sizeof f);
     return int_result(f[index]);
 }

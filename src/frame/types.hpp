@@ -131,7 +131,7 @@ inline bool iterates_as_fields(PyTypeObject* type, const ClassDef& def) {
 // N of them, copies them into `out` and returns their count; otherwise -1. Readers of pairs and
 // quads then skip the sequence protocol; anything else is left to it, which gives the same
 // values or the same error. `Likely`, the value type a reader expects most, is tested first.
-template <int N, typename Likely = void>
+template <size_t N, typename Likely = void>
 KS_ALWAYS_INLINE inline int read_fields(PyObject* obj, int32_t (&out)[N]) {
     PyTypeObject* type = Py_TYPE(obj);
     if constexpr (!std::is_void_v<Likely>) {
@@ -147,7 +147,7 @@ KS_ALWAYS_INLINE inline int read_fields(PyObject* obj, int32_t (&out)[N]) {
     int id = class_id_of(obj);
     if (id < 0) return -1;
     const ClassDef& def = *class_defs[id];
-    if (def.field_count > N || !iterates_as_fields(type, def)) return -1;
+    if (def.field_count > int{N} || !iterates_as_fields(type, def)) return -1;
     return stored_fields(obj, id, out);
 }
 
