@@ -340,3 +340,18 @@ EMULATED_ARGS ?=
 
 emulated:
 	scripts/emulated-arch.sh $(ARCH) $(EMULATED_ARGS)
+
+# --- CPython 3.14, 3.15 and a debug CPython, in a Debian sid chroot ---------------------------
+# `make sid-test SID=3.14` (or SID=3.15, or SID=3.14d for Debian's debug build of 3.14, where the
+# module is built as Debug and the suite runs under -X dev) runs `make test` with warnings as
+# errors in a Debian sid chroot that has Debian's packages of those interpreters
+# (scripts/sid-python.sh). Needs root; the chroot is made the first time (a few minutes) and
+# kept under ~/.cache/kestrum/chroot-sid-amd64-DATE. SID_ARGS passes make arguments to that
+# `make test` (for example SID_ARGS="PYTEST_ARGS=tests/test_hash.py").
+SID ?= 3.14
+SID_ARGS ?=
+
+.PHONY: sid-test
+
+sid-test:
+	scripts/sid-python.sh $(SID) $(SID_ARGS)

@@ -26,6 +26,10 @@ apt_dir=$cache/apt
 log() { echo "cpython-source: $*" >&2; }
 
 mkdir -p "$apt_dir"/{lists/partial,archives/partial,cache,state,parts} "$cache/sources" "$cache/src"
+# CI asks from several steps at once (the interpreters, the Windows check): one at a time, so
+# that each finds the index and the tree the first one made instead of racing for apt's lock.
+exec 9>"$cache/cpython-source.lock"
+flock 9
 : > "$apt_dir/sources.list.new"
 for suite in $suites; do
   echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror $suite main" \

@@ -19,6 +19,7 @@
 # Pytest arguments, or EMULATED_TESTS, replace the default selection of tests below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/debian-chroot.sh
 
 # The body is one function, read whole before it runs: editing this file during a long run
 # cannot change what the run does.
@@ -58,6 +59,11 @@ default_tests=(
   tests/test_allocation_failures.py tests/test_refcounts.py
   tests/test_threads.py tests/test_subinterpreters.py
 )
+# The sweep of allocation failures over every call is the slowest part under emulation (a sweep
+# per member, eight at once, each in fresh interpreters): it runs on armhf, whose 32-bit widths differ
+# from x86_64's, and not again on arm64, whose widths are x86_64's, covered by the host's runs.
+[ "$arch" = arm64 ] && default_tests+=(
+  --deselect tests/test_allocation_failures.py::test_no_allocation_failure_in_a_call_changes_its_answer)
 read -r -a tests <<< "${EMULATED_TESTS:-${default_tests[*]}}"
 [ $# -gt 0 ] && tests=("$@")
 
@@ -83,36 +89,12 @@ scripts/install-packages.sh debootstrap qemu-user-static binfmt-support
 grep -q '^enabled' /proc/sys/fs/binfmt_misc/$qemu || {
   echo "error: binfmt_misc does not hand $arch binaries to $qemu" >&2; exit 1; }
 
-# Runs a command in the chroot, in a mount namespace of its own (its /proc and /dev go away
-# with it, however it ends) and with a clean environment: nothing of the host's Python, pip or
-# compiler settings leaks in.
-in_chroot() {
-  unshare --mount --propagation private -- sh -c '
-    root=$1; shift
-    mount -t proc proc "$root/proc"
-    mount --rbind /dev "$root/dev"
-    exec chroot "$root" "$@"' sh "$root" \
-    env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    LANG=C.UTF-8 TERM=dumb QEMU_CPU=$qemu_cpu "$@"
-}
+in_chroot() { chroot_run "$root" QEMU_CPU=$qemu_cpu "$@"; }
 
 # --- the chroot, made once ---------------------------------------------------------------------
 if [ ! -e "$root/.ks-ready" ]; then
   log "making a Debian $suite chroot for $arch in $root (several minutes under emulation)"
-  rm -rf "$root.partial"
-  mkdir -p "$cache"
-  include=$(IFS=,; echo "${packages[*]}")
-  # In a mount namespace of its own too: what debootstrap mounts in the new tree (/proc, /sys,
-  # devices) goes away with it even when it is stopped halfway, before the tree is deleted.
-  QEMU_CPU=$qemu_cpu unshare --mount --propagation private -- \
-    debootstrap --arch="$arch" --variant=minbase --include="$include" \
-    "$suite" "$root.partial" "$mirror" > "$cache/debootstrap-$suite-$arch.log" 2>&1 || {
-      tail -n 30 "$cache/debootstrap-$suite-$arch.log" >&2
-      echo "error: debootstrap failed; the whole log is $cache/debootstrap-$suite-$arch.log" >&2
-      exit 1; }
-  rm -rf "$root"
-  mv "$root.partial" "$root"
-  touch "$root/.ks-ready"
+  QEMU_CPU=$qemu_cpu chroot_make "$root" "$suite" "$arch" "$mirror" "${packages[@]}"
 fi
 
 # --- the test tools: wheels only, kept in the chroot -------------------------------------------
@@ -146,13 +128,8 @@ if [ "$(cat "$root$tools/.ks-requirements" 2>/dev/null)" != "$requirements" ]; t
 fi
 
 # --- the sources in, the build, the tests ------------------------------------------------------
-# The working tree as git sees it (tracked and new files, nothing ignored); tar keeps the
-# modification times, so the build tree, which stays in the chroot, rebuilds only what changed.
 log "copying the sources"
-rm -rf "$root/src" && mkdir "$root/src"
-git ls-files -z --cached --others --exclude-standard \
-  | while IFS= read -r -d '' f; do if [ -e "$f" ]; then printf '%s\0' "$f"; fi; done \
-  | tar --null -T - -cf - | tar -xf - -C "$root/src"
+chroot_copy_sources "$root" /src
 
 build=/var/cache/ks-build/$python
 start=$SECONDS

@@ -155,15 +155,24 @@ def ci_times():
     if not runs:  # a clone whose first full run has not finished yet
         return "No full run has been recorded yet.\n"
     heading = {"cold": "empty `~/.cache/kestrum`", "warm": "filled `~/.cache/kestrum`"}
+    def outcome(t):
+        failed = [s for s in t["steps"] if s.get("status", "passed") != "passed"]
+        return f"; {len(failed)} of {len(t['steps'])} steps did not pass" if failed else ""
+
     said = [f"{'with an empty' if kind == 'cold' else 'with a filled'} cache on "
-            f"{t['date'][:10]} ({t['cores']} cores)" for kind, t in runs.items()]
+            f"{t['date'][:10]} ({t['cores']} cores{outcome(t)})" for kind, t in runs.items()]
     lines = [f"The last full run{'s' if len(runs) > 1 else ''} from a fresh clone: "
              + ", and ".join(said) + ".", "",
              "| step | " + " | ".join(heading[kind] for kind in runs) + " |",
              "|---|" + "---|" * len(runs)]
     names = list(dict.fromkeys(step["name"] for t in runs.values() for step in t["steps"]))
+    def cell(step):  # a run's times file names each step's outcome (older ones only passed)
+        status = step.get("status", "passed")
+        return "not run" if status == "not run" else minutes(step["seconds"]) + (
+            "" if status == "passed" else f" ({status})")
+
     for name in names:
-        cells = [next((minutes(step["seconds"]) for step in t["steps"] if step["name"] == name), "")
+        cells = [next((cell(step) for step in t["steps"] if step["name"] == name), "")
                  for t in runs.values()]
         lines.append(f"| {name} | " + " | ".join(cells) + " |")
     lines.append("| **in all** | " + " | ".join(f"**{minutes(t['total_seconds'])}**"

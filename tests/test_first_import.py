@@ -100,14 +100,31 @@ TRACER = """
                  id="a finder put ahead afterwards answers copyreg"),
     pytest.param(TRACER, "sys.meta_path.insert(0, Tracer)", "",
                  id="a finder ahead answers copyreg"),
-    pytest.param(LEGACY_LOADER, "sys.meta_path.insert(0, Finder())", "",
-                 id="copyreg's loader has only load_module"),
     pytest.param("import importlib.machinery as m, sys", "",
                  "sys.meta_path = [m.BuiltinImporter, m.FrozenImporter, m.PathFinder]",
                  id="the standard finders put back afterwards"),
 ])
 def test_copying_works_whatever_finds_copyreg(setup, before, after):
     assert run_fresh(setup, before, "import kestrum_speedups", after, COPIES) == [COPIED]
+
+
+def test_a_copyreg_loader_with_only_load_module_is_taken_as_the_import_system_takes_it():
+    # Up to 3.14 importlib falls back to such a loader's load_module and copying works; 3.15
+    # refuses the loader, and the module's import fails with importlib's own error. Either way
+    # the module does what a plain import of copyreg does there.
+    outcome = """
+        try:
+            import {}
+        except Exception as e:
+            print(type(e).__name__, e)
+        else:
+            print("imported")
+    """
+    plain = run_fresh(LEGACY_LOADER, "sys.meta_path.insert(0, Finder())", outcome.format("copyreg"))
+    module = run_fresh(LEGACY_LOADER, "sys.meta_path.insert(0, Finder())",
+                       outcome.format("kestrum_speedups"),
+                       "if 'kestrum_speedups' in sys.modules: " + COPIES)
+    assert module == (["imported", COPIED] if plain == ["imported"] else plain)
 
 
 @pytest.mark.parametrize("block, message", [

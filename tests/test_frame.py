@@ -123,6 +123,17 @@ def test_non_interned_keyword_names_bind_by_content():
                                         **{"".join(["to", "p"]): True}) == Offset(0, 5)
 
 
+def new_gets_any_keyword_name():
+    """Whether CPython hands a keyword name that is no string on to a class's __new__: up to 3.14
+    it does, and the module names it in its own message; 3.15 refuses it before any class sees
+    it, object's __new__ included."""
+    try:
+        object.__new__(object, **{1: 5})
+    except TypeError as e:
+        return e.args != ("keywords must be strings",)
+    return True
+
+
 # Each shape of a binding failure, with its exact message.
 BINDING_ERRORS = [
     (lambda: Offset(1, 2, 3),
@@ -173,7 +184,8 @@ BINDING_ERRORS = [
     (lambda: Size(3, 3).contains_point((1, 2), (3, 4)),
      "Size.contains_point() takes 1 positional arguments but 2 were given"),
     (lambda: Offset.__new__(Offset, **{1: 5}),
-     "Offset.__new__() got an unexpected keyword argument '1'"),
+     "Offset.__new__() got an unexpected keyword argument '1'" if new_gets_any_keyword_name()
+     else "keywords must be strings"),
 ]
 
 

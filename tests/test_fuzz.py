@@ -184,19 +184,26 @@ def paused_gc():
             gc.enable()
 
 
+def refcounts(objects):
+    # Both readings go through this one function, so both load the objects the same way: 3.14's
+    # compiler emits a borrowing load for a reading before a try statement and a plain one for a
+    # reading after it, and only the plain one counts the reference it holds.
+    return [sys.getrefcount(obj) for obj in objects]
+
+
 def check_call(receiver, args, kwargs, call):
     objects = watched(receiver, args, kwargs)
     pictures = [describe(obj) for obj in objects]
     with paused_gc(), warnings.catch_warnings():
         warnings.simplefilter("ignore")
-        counts = [sys.getrefcount(obj) for obj in objects]
+        counts = refcounts(objects)
         try:
             call()
         except ALLOWED:
             pass
         except BaseException as exc:  # noqa: BLE001 - anything else is what is hunted here
             raise AssertionError(f"{type(exc).__module__}.{type(exc).__name__}: {exc}") from exc
-        now = [sys.getrefcount(obj) for obj in objects]
+        now = refcounts(objects)
     assert [describe(obj) for obj in objects] == pictures, "an argument changed"
     leaked = [(objects[i], counts[i], now[i]) for i in range(len(objects)) if now[i] != counts[i]]
     assert not leaked, f"reference counts changed (object, before, after): {leaked}"

@@ -119,3 +119,61 @@ def test_harness_notices_growing_memory():
     kept = []
     with pytest.raises(AssertionError, match="traced memory grew"):
         check_no_leak("keep(bytearray(64))", None, extra={"keep": kept.append})
+
+
+# On a debug CPython (Py_DEBUG) the interpreter keeps the total of all reference counts. Over
+# many calls of a member it moves exactly as over as many calls of a no-op that takes the same
+# path (returning, or raising the same exception): any difference is a reference the member took
+# and never gave back, on an object the tests do not watch. A module built without Py_DEBUG
+# against a debug interpreter shows up here too, since its own increments are not counted.
+TOTAL_CALLS = 1000
+debug_build = pytest.mark.skipif(not hasattr(sys, "gettotalrefcount"),
+                                 reason="needs a debug build of CPython (sys.gettotalrefcount)")
+
+
+def total_drift(expr, raises, extra=None):
+    ns = namespace() | (extra or {})
+    code = compile(expr, expr, "eval")
+    gc.disable()
+    try:
+        call_repeatedly(code, ns, raises, WARMUP)
+        before = sys.gettotalrefcount()
+        call_repeatedly(code, ns, raises, TOTAL_CALLS)
+        return sys.gettotalrefcount() - before
+    finally:
+        gc.enable()
+
+
+def no_op_drift(raises):
+    if raises is None:
+        return total_drift("no_op()", None, extra={"no_op": lambda: None})
+
+    def fail():
+        raise raises.__new__(raises)  # some (UnicodeEncodeError) cannot be made without arguments
+    return total_drift("fail()", raises, extra={"fail": fail})
+
+
+@debug_build
+@pytest.mark.parametrize("case", CASES, ids=lambda c: c.id)
+def test_member_call_keeps_the_total_reference_count(case):
+    assert total_drift(case.expr, case.raises) == no_op_drift(case.raises)
+
+
+@debug_build
+@pytest.mark.parametrize("member", list(members_with_parameters()))
+def test_binding_errors_keep_the_total_reference_count(member):
+    for case in binding_cases(member):
+        assert total_drift(case.expr, case.raises) == no_op_drift(case.raises), case.expr
+
+
+@debug_build
+@pytest.mark.parametrize("expr, raises", COPY_CASES, ids=[case[0] for case in COPY_CASES])
+def test_copying_keeps_the_total_reference_count(expr, raises):
+    assert total_drift(expr, raises, COPYING) == no_op_drift(raises)
+
+
+@debug_build
+def test_total_check_notices_a_kept_reference():
+    kept = []
+    drift = total_drift("keep(o)", None, extra={"keep": kept.append})
+    assert drift - no_op_drift(None) == TOTAL_CALLS
