@@ -25,11 +25,15 @@ struct Constructor {
     // The class doc: "Region(x=0, y=0, width=0, height=0)\n--\n\n".
     static constexpr FixedText doc = text_signature<Arg<Fields, AsCoordOr<0>>...>(ClassOf<V>::name, nullptr);
 
-    // Nothing is allocated before every argument has been converted.
-    static PyObject* construct(PyTypeObject* type, PyObject* const* slots) {
+    // Nothing is allocated before every argument has been converted. `AllGiven`: every slot
+    // holds an argument, so none is tested for an omitted one.
+    template <bool AllGiven = false>
+    KS_ALWAYS_INLINE static PyObject* construct(PyTypeObject* type, PyObject* const* slots) {
         int32_t f[field_count<V>];
         for (int i = 0; i < field_count<V>; ++i) {
-            if (!AsCoordOr<0>::from(slots[i], Params::signature.names[i], f[i])) return nullptr;
+            const char* name = Params::signature.names[i];
+            bool ok = AllGiven ? AsCoord::from(slots[i], name, f[i]) : AsCoordOr<0>::from(slots[i], name, f[i]);
+            if (!ok) return nullptr;
         }
         return make_instance_of(type, from_fields<V>(f));
     }
@@ -70,15 +74,18 @@ struct Constructor {
         Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
         PyObject* storage[kMaxParams];
         PyObject* const* slots = args;
+        PyObject* obj;
         // Every field given by position: the argument array is the binding.
-        if (nargs != field_count<V> || kwnames != nullptr) [[unlikely]] {
+        if (nargs == field_count<V> && kwnames == nullptr) [[likely]] {
+            obj = construct<true>(type, args);
+        } else {
             if (keywords_in_order(args, nargs, kwnames, storage)) {
                 slots = storage;
             } else if (!bind_vector<field_count<V>>(Params::signature, slots, nargs, kwnames, storage)) {
                 return nullptr;
             }
+            obj = construct(type, slots);
         }
-        PyObject* obj = construct(type, slots);
         // Read after construction, as the type call reads it after tp_new: an argument's
         // __index__ may have given the class an __init__ meanwhile.
         if (obj != nullptr && type->tp_init != PyBaseObject_Type.tp_init) [[unlikely]]
