@@ -197,6 +197,17 @@ def test_binding_errors(call, message):
     assert err.value.args == (message,)
 
 
+def test_constructor_keywords_bind_before_any_converts():
+    """Keywords in field order and out of it give the same answer: the first bad field's error,
+    and a binding error ahead of any conversion error."""
+    for kwargs in ({"y": "a", "width": "b"}, {"width": "b", "y": "a"}):
+        with pytest.raises(TypeError, match="^argument 'y':"):
+            Region(**kwargs)
+    with pytest.raises(TypeError, match="unexpected keyword argument 'z'"):
+        Region(1, y="a", z=3)
+    assert list(Region(1, height=4)) == [1, 0, 0, 4]
+
+
 class UnprintableName(str):
     def __str__(self):
         raise h.Boom("__str__")

@@ -15,6 +15,15 @@
 #include <stdint.h>
 #include <string.h>
 
+/* The helpers of the common call are inlined into every caller, as a hand-written extension
+ * would write them out in place: at -O2 the compiler keeps a helper that many functions share as
+ * one out-of-line copy, and the call is work the module does not do. */
+#if defined(__GNUC__) || defined(__clang__)
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define ALWAYS_INLINE inline
+#endif
+
 typedef struct {
     PyObject_HEAD
     int32_t a, b;
@@ -64,7 +73,7 @@ static int coord_slow(PyObject *obj, int32_t *out) {
     return 1;
 }
 
-static inline int coord(PyObject *obj, int32_t *out) {
+static ALWAYS_INLINE int coord(PyObject *obj, int32_t *out) {
     if (PyLong_CheckExact(obj) && PyUnstable_Long_IsCompact((PyLongObject *)obj)) {
         *out = (int32_t)PyUnstable_Long_CompactValue((PyLongObject *)obj);
         return 1;
@@ -78,7 +87,7 @@ static int fail(const char *message) {
 }
 
 /* The n coordinates of a tuple (or subclass) of exactly n items. */
-static inline int tuple_items(PyObject *obj, int32_t *out, Py_ssize_t n) {
+static ALWAYS_INLINE int tuple_items(PyObject *obj, int32_t *out, Py_ssize_t n) {
     if (PyTuple_GET_SIZE(obj) != n) return fail("expected a tuple");
     for (Py_ssize_t i = 0; i < n; ++i) {
         if (!coord(PyTuple_GET_ITEM(obj, i), &out[i])) return 0;
@@ -86,13 +95,13 @@ static inline int tuple_items(PyObject *obj, int32_t *out, Py_ssize_t n) {
     return 1;
 }
 
-static inline int strict_tuple(PyObject *obj, int32_t *out, Py_ssize_t n) {
+static ALWAYS_INLINE int strict_tuple(PyObject *obj, int32_t *out, Py_ssize_t n) {
     if (!PyTuple_Check(obj)) return fail("expected a tuple");
     return tuple_items(obj, out, n);
 }
 
 /* A pair: a 2-tuple, or an Offset or Size (what iterating them yields). */
-static inline int pair(PyObject *obj, int32_t *out) {
+static ALWAYS_INLINE int pair(PyObject *obj, int32_t *out) {
     if (PyTuple_Check(obj)) return tuple_items(obj, out, 2);
     if (Py_TYPE(obj) == OffsetT || Py_TYPE(obj) == SizeT) {
         out[0] = ((Pair *)obj)->a;
@@ -103,7 +112,7 @@ static inline int pair(PyObject *obj, int32_t *out) {
 }
 
 /* Four values: a 4-tuple, or a Spacing or Region. */
-static inline int quad(PyObject *obj, int32_t *out) {
+static ALWAYS_INLINE int quad(PyObject *obj, int32_t *out) {
     if (PyTuple_CheckExact(obj)) return tuple_items(obj, out, 4);
     if (Py_TYPE(obj) == SpacingT || Py_TYPE(obj) == RegionT) {
         memcpy(out, &((Quad *)obj)->a, 4 * sizeof(int32_t));
@@ -112,7 +121,7 @@ static inline int quad(PyObject *obj, int32_t *out) {
     return strict_tuple(obj, out, 4);
 }
 
-static int flag(PyObject *obj, int *out) {
+static ALWAYS_INLINE int flag(PyObject *obj, int *out) {
     if (!PyBool_Check(obj)) return fail("expected a bool");
     *out = obj == Py_True;
     return 1;
@@ -122,9 +131,9 @@ static inline int is_region(PyObject *obj) { return Py_TYPE(obj) == RegionT; }
 #define Q(o) ((Quad *)(o))
 #define P(o) ((Pair *)(o))
 
-static int region_arg(PyObject *obj) { return is_region(obj) ? 1 : fail("expected a Region"); }
+static ALWAYS_INLINE int region_arg(PyObject *obj) { return is_region(obj) ? 1 : fail("expected a Region"); }
 
-static int count_ok(Py_ssize_t nargs, Py_ssize_t lo, Py_ssize_t hi) {
+static ALWAYS_INLINE int count_ok(Py_ssize_t nargs, Py_ssize_t lo, Py_ssize_t hi) {
     if (nargs < lo || nargs > hi) return fail("wrong number of arguments");
     return 1;
 }
@@ -179,7 +188,7 @@ static int find_name(PyObject *const *names, int n, PyObject *key) {
     return -1;
 }
 
-static inline PyObject *construct(PyTypeObject *type, PyObject *const *names, int n,
+static ALWAYS_INLINE PyObject *construct(PyTypeObject *type, PyObject *const *names, int n,
                                   PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
     int32_t f[4];
     if (kwnames == NULL && nargs == n) { /* every field given by position: nothing to zero */
@@ -309,7 +318,7 @@ FIELD_GETTER(get_d4, Quad, d)
 
 /* --- Offset --------------------------------------------------------------------------------- */
 
-static int offset_operand(PyObject *obj, int32_t *out) {
+static ALWAYS_INLINE int offset_operand(PyObject *obj, int32_t *out) {
     if (Py_TYPE(obj) == OffsetT) {
         out[0] = P(obj)->a;
         out[1] = P(obj)->b;
@@ -420,7 +429,7 @@ static int size_contains(PyObject *self, PyObject *item) {
     return v[0] >= 0 && v[0] < P(self)->a && v[1] >= 0 && v[1] < P(self)->b;
 }
 
-static int size_operand(PyObject *obj, int32_t *out) {
+static ALWAYS_INLINE int size_operand(PyObject *obj, int32_t *out) {
     if (Py_TYPE(obj) == SizeT) {
         out[0] = P(obj)->a;
         out[1] = P(obj)->b;
@@ -703,7 +712,7 @@ static PyObject *region_clip(PyObject *self, PyObject *const *args, Py_ssize_t n
 static inline int32_t positive(int32_t v) { return v > 0 ? v : 0; }
 
 /* Grown by (top, right, bottom, left); a zero margin leaves the values untouched. */
-static void grown(const int32_t *r, const int32_t *m, int32_t *out) {
+static ALWAYS_INLINE void grown(const int32_t *r, const int32_t *m, int32_t *out) {
     if ((m[0] | m[1] | m[2] | m[3]) == 0) {
         memcpy(out, r, 4 * sizeof(int32_t));
         return;
@@ -714,7 +723,7 @@ static void grown(const int32_t *r, const int32_t *m, int32_t *out) {
     out[3] = positive(add32(add32(m[2], m[0]), r[3]));
 }
 
-static void shrunk(const int32_t *r, const int32_t *m, int32_t *out) {
+static ALWAYS_INLINE void shrunk(const int32_t *r, const int32_t *m, int32_t *out) {
     if ((m[0] | m[1] | m[2] | m[3]) == 0) {
         memcpy(out, r, 4 * sizeof(int32_t));
         return;
@@ -725,7 +734,7 @@ static void shrunk(const int32_t *r, const int32_t *m, int32_t *out) {
     out[3] = positive(sub32(r[3], add32(m[0], m[2])));
 }
 
-static PyObject *region_from(const int32_t *v) { return new_region(v[0], v[1], v[2], v[3]); }
+static ALWAYS_INLINE PyObject *region_from(const int32_t *v) { return new_region(v[0], v[1], v[2], v[3]); }
 
 static PyObject *region_grow(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
     int32_t m[4], out[4];
@@ -798,7 +807,7 @@ static PyObject *region_inflect(PyObject *self, PyObject *const *args, Py_ssize_
 
 enum { MODE_NONE, MODE_INFLECT, MODE_CONFINE };
 
-static int mode_of(PyObject *obj, int *out) {
+static ALWAYS_INLINE int mode_of(PyObject *obj, int *out) {
     Py_ssize_t n;
     if (!PyUnicode_Check(obj)) return fail("expected a str");
     const char *text = PyUnicode_AsUTF8AndSize(obj, &n);

@@ -25,13 +25,39 @@ struct Constructor {
     // The class doc: "Region(x=0, y=0, width=0, height=0)\n--\n\n".
     static constexpr FixedText doc = text_signature<Arg<Fields, AsCoordOr<0>>...>(ClassOf<V>::name, nullptr);
 
-    // Nothing is allocated before every argument has been converted.
-    static PyObject* construct(PyTypeObject* type, PyObject* const* slots) {
+    // Nothing is allocated before every argument has been converted. `AllGiven`: every slot
+    // holds an argument, so none is tested for an omitted one.
+    template <bool AllGiven = false>
+    KS_ALWAYS_INLINE static PyObject* construct(PyTypeObject* type, PyObject* const* slots) {
         int32_t f[field_count<V>];
         for (int i = 0; i < field_count<V>; ++i) {
-            if (!AsCoordOr<0>::from(slots[i], Params::signature.names[i], f[i])) return nullptr;
+            const char* name = Params::signature.names[i];
+            bool ok = AllGiven ? AsCoord::from(slots[i], name, f[i]) : AsCoordOr<0>::from(slots[i], name, f[i]);
+            if (!ok) return nullptr;
         }
         return make_instance_of(type, from_fields<V>(f));
+    }
+
+    // The usual keyword call: some fields by position, then keywords that name later fields in
+    // field order, each an interned name matched by pointer. It binds here, to no less than the
+    // general binding would (every parameter is a field with a default, so nothing can be
+    // missing); any other call returns false and is left to the general binding, which reports
+    // what is wrong with it.
+    KS_ALWAYS_INLINE static bool keywords_in_order(PyObject* const* args, Py_ssize_t nargs,
+                                                   PyObject* kwnames, PyObject** slots) {
+        constexpr int n = field_count<V>;
+        if (kwnames == nullptr || nargs > n) return false;
+        PyObject* const* names = Params::signature.interned;
+        for (int i = 0; i < n; ++i) slots[i] = i < nargs ? args[i] : nullptr;
+        Py_ssize_t count = PyTuple_GET_SIZE(kwnames);
+        int next = static_cast<int>(nargs);
+        for (Py_ssize_t k = 0; k < count; ++k) {
+            PyObject* name = PyTuple_GET_ITEM(kwnames, k);
+            while (next < n && names[next] != name) ++next;
+            if (next == n) return false;
+            slots[next++] = args[nargs + k];
+        }
+        return true;
     }
 
     static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
@@ -45,12 +71,21 @@ struct Constructor {
         auto* type = reinterpret_cast<PyTypeObject*>(callable);
         if (type->tp_new != tp_new) [[unlikely]]
             return generic_type_call(callable, args, nargsf, kwnames);
+        Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
         PyObject* storage[kMaxParams];
         PyObject* const* slots = args;
-        if (!bind_vector<field_count<V>>(Params::signature, slots, PyVectorcall_NARGS(nargsf),
-                                         kwnames, storage))
-            return nullptr;
-        PyObject* obj = construct(type, slots);
+        PyObject* obj;
+        // Every field given by position: the argument array is the binding.
+        if (nargs == field_count<V> && kwnames == nullptr) [[likely]] {
+            obj = construct<true>(type, args);
+        } else {
+            if (keywords_in_order(args, nargs, kwnames, storage)) {
+                slots = storage;
+            } else if (!bind_vector<field_count<V>>(Params::signature, slots, nargs, kwnames, storage)) {
+                return nullptr;
+            }
+            obj = construct(type, slots);
+        }
         // Read after construction, as the type call reads it after tp_new: an argument's
         // __index__ may have given the class an __init__ meanwhile.
         if (obj != nullptr && type->tp_init != PyBaseObject_Type.tp_init) [[unlikely]]

@@ -153,6 +153,19 @@ struct Member {
             values);
     }
 
+    // Receiver check, conversions and formula for arguments that fill the first `Given`
+    // parameters of `args`, the others omitted. The receiver is checked before the values are
+    // made, so that a failed check leaves at once.
+    template <int Given>
+    KS_ALWAYS_INLINE static PyObject* run_given(PyObject* self, PyObject* const* args) {
+        const V* me = nullptr;
+        if (!receive(self, me)) [[unlikely]] return nullptr;
+        std::tuple<typename Args::converter::type...> values;
+        if (!convert_given<Given, Args...>(args, std::index_sequence_for<Args...>{}, values))
+            return nullptr;
+        return result(me, values);
+    }
+
     // Binding into slots, then receiver check, conversions and formula. Every parameter given by
     // position binds to the argument array itself; keywords and other counts go through the
     // binding, which reports its errors.
@@ -161,12 +174,7 @@ struct Member {
         PyObject* storage[kMaxParams];
         PyObject* const* slots = args;
         if (!bind_vector<kTotal>(Params::signature, slots, nargs, kwnames, storage)) return nullptr;
-        const V* me = nullptr;
-        std::tuple<typename Args::converter::type...> values;
-        if (!receive(self, me) ||
-            !convert_given<kTotal, Args...>(slots, std::index_sequence_for<Args...>{}, values))
-            return nullptr;
-        return result(me, values);
+        return run_given<kTotal>(self, slots);
     }
 
     KS_NOINLINE static PyObject* bound_out_of_line(PyObject* self, PyObject* const* args,
@@ -184,13 +192,7 @@ struct Member {
             // were omitted. Keywords and other counts are bound out of line.
             if (kwnames == nullptr) [[likely]] {
                 auto run = [&](auto given) -> PyObject* {
-                    const V* me = nullptr;
-                    std::tuple<typename Args::converter::type...> values;
-                    if (!receive(self, me) ||
-                        !convert_given<decltype(given)::value, Args...>(
-                            args, std::index_sequence_for<Args...>{}, values))
-                        return nullptr;
-                    return result(me, values);
+                    return run_given<decltype(given)::value>(self, args);
                 };
                 PyObject* answer;
                 // Every positional argument given is tested first: the common call.
