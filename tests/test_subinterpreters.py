@@ -17,21 +17,25 @@ REFUSAL = ("ImportError: kestrum_speedups does not support subinterpreters: it c
 if FREE_THREADED:
     REFUSAL = "ImportError: module kestrum_speedups does not support loading in subinterpreters"
 
-# Runs `code` in a new legacy-config subinterpreter, with the API of 3.12 or of 3.13+.
+# Runs `code` in a new subinterpreter, legacy-config or isolated, with the API of 3.12 or of
+# 3.13+.
 PRELUDE = '''
 import sys
 
-def in_legacy_subinterpreter(code):
+def in_subinterpreter(code, config):
     try:
         import _interpreters as api
-        interp = api.create("legacy")
+        interp = api.create(config)
         failure = api.exec(interp, code)
         assert failure is None, failure
     except ModuleNotFoundError:
         import _xxsubinterpreters as api
-        interp = api.create(isolated=False)
+        interp = api.create(isolated=config == "isolated")
         api.run_string(interp, code)
     api.destroy(interp)
+
+def in_legacy_subinterpreter(code):
+    in_subinterpreter(code, "legacy")
 
 TRY_IMPORT = """
 try:
@@ -97,16 +101,7 @@ def test_an_interpreter_cpython_refuses_claims_nothing():
     # there (3.12 only once its init has run, 3.13 before). The module is then neither claimed
     # for it nor made in it, and the main interpreter imports it as if nothing had happened.
     lines = run_fresh("""
-        try:
-            import _interpreters as api
-            interp = api.create("isolated")
-            failure = api.exec(interp, TRY_IMPORT)
-            assert failure is None, failure
-        except ModuleNotFoundError:
-            import _xxsubinterpreters as api
-            interp = api.create(isolated=True)
-            api.run_string(interp, TRY_IMPORT)
-        api.destroy(interp)
+        in_subinterpreter(TRY_IMPORT, "isolated")
         import kestrum_speedups as k
         print("main:", k.Region(1, 2, 3, 4).clip(2, 3), k.__all__)
     """)
