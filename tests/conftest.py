@@ -19,3 +19,17 @@ if settings is not None:
     settings.register_profile("ks", deadline=None)
     settings.register_profile("long", parent=settings.get_profile("ks"), max_examples=1000)
     settings.load_profile("long" if os.environ.get("KS_DIFF_LONG") else "ks")
+
+
+def load_script(name):
+    """scripts/<name>.py as a module. Tests call it when they run, not when their file is
+    collected: the wheel's test step copies tests/ without scripts/ and deselects those tests,
+    but still collects their files."""
+    import importlib.util
+    from pathlib import Path
+
+    path = Path(__file__).resolve().parent.parent / "scripts" / f"{name}.py"
+    spec = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module

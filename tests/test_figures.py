@@ -2,24 +2,19 @@
 results files say (scripts/figures.py writes them; see CONTRIBUTING.md, "Figures in the
 documents")."""
 
-import importlib.util
 from pathlib import Path
 
 import pytest
+from conftest import load_script
 
 pytestmark = pytest.mark.checkout
 
 ROOT = Path(__file__).resolve().parent.parent
 
 
-# Loaded when a test runs, not when the file is collected: the wheel's test step copies tests/
-# without scripts/ and deselects this file's tests, but still collects it.
 @pytest.fixture(scope="module")
 def figures():
-    spec = importlib.util.spec_from_file_location("figures", ROOT / "scripts" / "figures.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return load_script("figures")
 
 
 def test_every_figure_is_what_its_results_file_says(figures):

@@ -2,12 +2,12 @@
 the module has, and its operator tables say what the classes do; CHANGELOG.md describes the
 version that pyproject.toml declares."""
 
-import importlib.util
 import re
 import tomllib
 from pathlib import Path
 
 import pytest
+from conftest import load_script
 
 import kestrum_speedups
 
@@ -17,14 +17,9 @@ ROOT = Path(__file__).resolve().parent.parent
 CLASSES = [getattr(kestrum_speedups, name) for name in kestrum_speedups.__all__]
 
 
-# Loaded when a test runs, not when the file is collected: the wheel's test step copies tests/
-# without scripts/ and deselects this file's tests, but still collects it.
 @pytest.fixture(scope="module")
 def reference():
-    spec = importlib.util.spec_from_file_location("reference", ROOT / "scripts" / "reference.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return load_script("reference")
 
 
 def test_the_reference_is_what_the_stubs_give(reference):
