@@ -38,6 +38,7 @@ class Step:
     process: subprocess.Popen = None
     start: float = 0.0
     seconds: int = 0
+    cpu_seconds: int = 0  # user and system time of the step and everything it waited for
     status: str = "waiting"  # then running, passed, failed or not run
 
 
@@ -106,12 +107,17 @@ def main():
             break
         time.sleep(0.5)
         for s in running:
-            code = s.process.poll()
-            if code is None:
+            # wait4 rather than poll: it also gives the processor time of the step's whole
+            # process tree, which says what a run on fewer cores will cost.
+            pid, status, usage = os.wait4(s.process.pid, os.WNOHANG)
+            if pid == 0:
                 continue
+            code = s.process.returncode = os.waitstatus_to_exitcode(status)
             s.seconds = round(time.monotonic() - s.start)
+            s.cpu_seconds = round(usage.ru_utime + usage.ru_stime)
             s.status = "passed" if code == 0 else "failed"
-            print(f"=== {s.name}: {s.status} in {clock(s.seconds)}"
+            print(f"=== {s.name}: {s.status} in {clock(s.seconds)} "
+                  f"({clock(s.cpu_seconds)} of processor time)"
                   + ("" if code == 0 else f" (exit status {code}, log {s.log})"), flush=True)
 
     total = round(time.monotonic() - run_start)
@@ -120,14 +126,16 @@ def main():
         if s.status == "failed":
             print(f"\n=== log of the failed step {s.name} ({s.log}):", flush=True)
             sys.stdout.buffer.write(s.log.read_bytes())
-    print()
+    print(f"\n  {'outcome':8} {'time':>13} {'processor':>13}  step")
     for s in steps:
-        print(f"  {s.status:8} {clock(s.seconds):>13}  {s.name}")
+        print(f"  {s.status:8} {clock(s.seconds):>13} {clock(s.cpu_seconds):>13}  {s.name}")
     times = {
         "date": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
         "cores": cores,
-        "steps": [{"name": s.name, "seconds": s.seconds, "status": s.status} for s in steps],
+        "steps": [{"name": s.name, "seconds": s.seconds, "cpu_seconds": s.cpu_seconds,
+                   "status": s.status} for s in steps],
         "total_seconds": total,
+        "total_cpu_seconds": sum(s.cpu_seconds for s in steps),
     }
     # Written whether or not every step passed: the documents show what did not.
     times_file.write_text(json.dumps(times, indent=1) + "\n")

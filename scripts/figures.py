@@ -177,6 +177,11 @@ def ci_times():
         lines.append(f"| {name} | " + " | ".join(cells) + " |")
     lines.append("| **in all** | " + " | ".join(f"**{minutes(t['total_seconds'])}**"
                                                for t in runs.values()) + " |")
+    # Older times files did not record it.
+    if any("total_cpu_seconds" in t for t in runs.values()):
+        lines.append("| processor time of all steps | " + " | ".join(
+            minutes(t["total_cpu_seconds"]) if "total_cpu_seconds" in t else ""
+            for t in runs.values()) + " |")
     return "\n".join(lines) + "\n"
 
 

@@ -8,10 +8,10 @@
 #
 # The source is the newest upstream CPython that Debian's source packages serve
 # (scripts/cpython-source.sh). The build is CPython's plain one, `./configure --disable-gil`
-# (plus `--with-thread-sanitizer` and CC=clang-19 for --tsan) and `make -j$(nproc)`, out of the
-# source tree, installed into a prefix named by the version and the flags. The prefix records
-# the exact configure line; a later run whose line matches, and whose interpreter starts, reuses
-# it. A failed or interrupted build leaves no prefix behind.
+# (plus `--with-thread-sanitizer --disable-test-modules` and CC=clang-19 for --tsan) and
+# `make -j$(nproc)`, out of the source tree, installed into a prefix named by the version and
+# the flags. The prefix records the exact configure line; a later run whose line matches, and
+# whose interpreter starts, reuses it. A failed or interrupted build leaves no prefix behind.
 #
 # Needs a C compiler, make and the headers of OpenSSL, zlib and libffi (pip needs the first
 # two, ctypes the third): missing ones are installed from Debian's packages when run as root.
@@ -38,7 +38,11 @@ flags=(--disable-gil)
 compiler=(CC=gcc)
 name=cpython-$version-ft
 if [ -n "$tsan" ]; then
-  flags+=(--with-thread-sanitizer)
+  # It runs the thread tests only, which need none of CPython's own test package and test
+  # extensions: left out, they are neither built nor installed, and installing compiles every
+  # module of the library three times with the instrumented interpreter, most of the build's
+  # time (on two cores 7 of 12 minutes; without them, 3 of 8).
+  flags+=(--with-thread-sanitizer --disable-test-modules)
   compiler=(CC=clang-19)
   name=$name-tsan
   # The interpreter reports its own known races while it builds and installs (it runs itself
