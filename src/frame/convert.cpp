@@ -133,16 +133,9 @@ bool bool_slow(PyObject* obj, bool& out) {
     return false;
 }
 
-bool to_text(PyObject* obj, std::string_view& out) {
-    if (!PyUnicode_Check(obj)) {
-        set_cast_error(obj, "str");
-        return false;
-    }
-    Py_ssize_t size;
-    const char* data = PyUnicode_AsUTF8AndSize(obj, &size);
-    if (data == nullptr) return false;
-    out = std::string_view(data, static_cast<size_t>(size));
-    return true;
+KS_COLD bool text_cast_error(PyObject* obj) {
+    set_cast_error(obj, "str");
+    return false;
 }
 
 KS_COLD void set_named_cast_error(PyObject* obj, const char* target, const char* name) {

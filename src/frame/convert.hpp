@@ -77,8 +77,17 @@ inline bool to_bool(PyObject* obj, bool& out) {
     return bool_slow(obj, out);
 }
 
-// Text conversion: a str (or subclass) as UTF-8.
-bool to_text(PyObject* obj, std::string_view& out);
+// Text conversion: a str (or subclass) as UTF-8. Inline, as the other conversions: a mode
+// read on every call of a hot method should cost a flag test and CPython's cached UTF-8.
+KS_COLD bool text_cast_error(PyObject* obj);
+inline bool to_text(PyObject* obj, std::string_view& out) {
+    if (!PyUnicode_Check(obj)) [[unlikely]] return text_cast_error(obj);
+    Py_ssize_t size;
+    const char* data = PyUnicode_AsUTF8AndSize(obj, &size);
+    if (data == nullptr) [[unlikely]] return false;
+    out = std::string_view(data, static_cast<size_t>(size));
+    return true;
+}
 
 // --- tuples and unpacking ------------------------------------------------------------------
 
