@@ -332,9 +332,16 @@ def test_no_allocation_failure_in_a_call_changes_its_answer(failing):
     """Every member, down each path of its call table, with allocations failing at each point
     of the call."""
     count = FAILING[failing]
-    with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
-        wrong = dict(zip(MEMBERS, pool.map(lambda m: sweep(calls_of(m), count)[0], MEMBERS)))
-    assert {member: rows for member, rows in wrong.items() if rows} == {}
+    workers = min(8, os.cpu_count() or 1)
+    # One process per worker sweeps its share of the members: starting an interpreter and
+    # importing the call table costs more than sweeping a member's calls (under emulation many
+    # times more), and a row names its call whichever process ran it.
+    shares = [[expr for member in MEMBERS[i::workers] for expr in calls_of(member)]
+              for i in range(workers)]
+    with ThreadPoolExecutor(max_workers=workers) as pool:
+        wrong = [row for rows, _ in pool.map(lambda share: sweep(share, count), shares)
+                 for row in rows]
+    assert wrong == []
 
 
 @cpython_calls_survive_no_memory
