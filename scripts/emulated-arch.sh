@@ -59,9 +59,10 @@ default_tests=(
   tests/test_allocation_failures.py tests/test_refcounts.py
   tests/test_threads.py tests/test_subinterpreters.py
 )
-# The sweep of allocation failures over every call is the slowest part under emulation (a sweep
-# per member, eight at once, each in fresh interpreters): it runs on armhf, whose 32-bit widths differ
-# from x86_64's, and not again on arm64, whose widths are x86_64's, covered by the host's runs.
+# The sweep of allocation failures over every call is the slowest part under emulation (every
+# call with each of its allocations failing in turn, eight interpreters at once): it runs on
+# armhf, whose 32-bit widths differ from x86_64's, and not again on arm64, whose widths are
+# x86_64's, covered by the host's runs.
 [ "$arch" = arm64 ] && default_tests+=(
   --deselect tests/test_allocation_failures.py::test_no_allocation_failure_in_a_call_changes_its_answer)
 read -r -a tests <<< "${EMULATED_TESTS:-${default_tests[*]}}"

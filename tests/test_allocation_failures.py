@@ -181,7 +181,7 @@ def test_a_class_the_failed_import_did_not_make_is_made_on_first_need():
 
 # --- calls ---------------------------------------------------------------------------------
 
-# Sweeps the calls of one member (from the call table of member_calls.py) in a fresh process:
+# Sweeps calls of the call table (member_calls.py) in a fresh process, one after another:
 # each call runs with allocations failing from the k-th on, for k = 0, 1, ... until 32 runs in
 # a row give the clean outcome (past the call's last allocation). Prints one JSON line per run:
 # [case index, k, outcome, works], where `works` says whether the module worked normally right
