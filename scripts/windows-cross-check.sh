@@ -3,8 +3,8 @@
 # compiling. Every unit of src/frame and src/geometry is compiled against CPython's own Windows
 # headers (Include/ and PC/pyconfig.h of the upstream source that scripts/cpython-source.sh
 # fetches and caches) by MinGW-w64's g++ and by clang-19 --target=x86_64-w64-mingw32, as C++20
-# with the warnings of CMakeLists.txt plus -Wconversion, all of them errors, and without the C++
-# runtime (-fno-exceptions -fno-rtti). Each set of objects is linked into a .pyd by the C driver,
+# with the warnings of CMakeLists.txt (-Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion),
+# all of them errors, and without the C++ runtime (-fno-exceptions -fno-rtti). Each set of objects is linked into a .pyd by the C driver,
 # so nothing of libstdc++ comes in, against an import library of python3XY.dll that dlltool
 # makes from the Python symbols the objects import. The .pyd must export PyInit_kestrum_speedups
 # alone and import nothing but that DLL and Windows' own.
@@ -25,7 +25,7 @@ nodot=$(echo "$version" | cut -d. -f1,2 | tr -d .)
 out=build/windows
 runtime_flags=${KS_WINDOWS_FLAGS--fno-exceptions -fno-rtti}
 # shellcheck disable=SC2206
-flags=(-std=c++20 -O2 -DNDEBUG -Wall -Wextra -Wpedantic -Wconversion -Werror $runtime_flags)
+flags=(-std=c++20 -O2 -DNDEBUG -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Werror $runtime_flags)
 units=(src/frame/*.cpp src/geometry/*.cpp)
 rm -rf "$out" && mkdir -p "$out"
 
