@@ -32,6 +32,7 @@ namespace ks {
 using geo::Region;
 template <typename... Args> Region formula(const Region& r, Args...) { return r; }
 template <typename... Args> const char* text(const Region&, Args...) { return "no"; }
+template <typename... Args> int32_t number(const Region&, Args...) { return 0; }
 using Table = %s;
 auto* defs = Table::defs;
 }
@@ -77,6 +78,8 @@ CASES = {
                              "for a method"),
     "text repr slot": ("MethodTable<>; PyType_Slot slots[] = {{Py_tp_repr, slot(unary<Region, text<>>)}}",
                        RESULT),
+    "number truth slot": ("MethodTable<>; PyType_Slot slots[] = {{Py_nb_bool, slot(truth<Region, number<>>)}}",
+                          "the truth formula takes exactly the receiver's value and gives a bool"),
     "property of another class": ("PropertyTable<Property<geo::Size, \"p\", formula<>>>",
                                   "the formula takes exactly the receiver's value type"),
 }
@@ -102,7 +105,7 @@ def test_a_wrong_declaration_does_not_compile(compiler, case, tmp_path):
     assert len(errors) == 1 and message in errors[0], result.stderr[-3000:]
     # The compiler names the declaration it was instantiating when the check failed: the
     # member by its name, a slot by its template.
-    assert any(name in result.stderr for name in ("\"m\"", "\"p\"", "ks::unary")), \
+    assert any(name in result.stderr for name in ("\"m\"", "\"p\"", "ks::unary", "ks::truth")), \
         result.stderr[-3000:]
 
 

@@ -79,10 +79,22 @@ PyObject* unary(PyObject* self) {
 }
 
 template <typename V, auto Formula>
+inline constexpr bool kTruthSound =
+    kTakesExactly<Formula, std::tuple<V>> &&
+    std::is_same_v<typename FormulaType<decltype(Formula)>::result, bool>;
+
+// nb_bool: a formula that gives a bool itself; an int or a pointer would convert to one silently.
+template <typename V, auto Formula>
 int truth(PyObject* self) {
-    const V* me = receiver<V>(self);
-    if (me == nullptr) [[unlikely]] return -1;
-    return Formula(*me) ? 1 : 0;
+    static_assert(kTruthSound<V, Formula>,
+                  "the truth formula takes exactly the receiver's value and gives a bool");
+    if constexpr (!kTruthSound<V, Formula>) {
+        return -1;  // refused above: nothing to compile
+    } else {
+        const V* me = receiver<V>(self);
+        if (me == nullptr) [[unlikely]] return -1;
+        return Formula(*me) ? 1 : 0;
+    }
 }
 
 template <typename V, auto Formula>
