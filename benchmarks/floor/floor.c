@@ -2,7 +2,7 @@
  * positional input. Used only by the benchmarks, to tell how much of a call's cost is the call
  * protocol itself (argument passing, attribute lookup, allocation) and how much is ours.
  *
- * Deliberately minimal: METH_FASTCALL methods, a vectorcall constructor, exact ints of one digit
+ * Deliberately minimal: METH_FASTCALL | METH_KEYWORDS methods, a vectorcall constructor, exact ints of one digit
  * read in place (PyLong_AsLong with the 32-bit range check for the rest), exact tuple checks, one
  * allocation through the type's tp_alloc, the IndexError raised with a ready-made args tuple. Errors are
  * raised but their messages are generic; inputs outside the benchmarked forms may be refused.
@@ -545,8 +545,22 @@ static PyObject *spacing_unpack(PyObject *cls, PyObject *const *args, Py_ssize_t
     }
 }
 
+/* The module's methods take their parameters by keyword too, so CPython calls them through the
+ * keyword-capable protocol (METH_FASTCALL | METH_KEYWORDS), whose specialised call costs the
+ * interpreter a few instructions more than METH_FASTCALL's: the floor's methods are declared
+ * the same way. They refuse keywords, which the benchmark never passes. */
+#define POSITIONAL_ONLY(f)                                                                   \
+    static PyObject *f##_kw(PyObject *self, PyObject *const *args, Py_ssize_t nargs,          \
+                            PyObject *kwnames) {                                              \
+        if (kwnames != NULL) return fail("keywords are not supported"), NULL;                 \
+        return f(self, args, nargs);                                                          \
+    }
+#define KEYWORDS(f) (PyCFunction)(void (*)(void))(f##_kw)
+
+POSITIONAL_ONLY(spacing_unpack)
+
 static PyMethodDef spacing_methods[] = {
-    {"unpack", (PyCFunction)(void (*)(void))spacing_unpack, METH_FASTCALL | METH_CLASS, NULL},
+    {"unpack", KEYWORDS(spacing_unpack), METH_FASTCALL | METH_KEYWORDS | METH_CLASS, NULL},
     {NULL, NULL, 0, NULL},
 };
 
@@ -1008,32 +1022,55 @@ static PyObject *region_get_scroll_to_visible(PyObject *cls, PyObject *const *ar
     return new_offset(dx, dy);
 }
 
+POSITIONAL_ONLY(region_contains)
+POSITIONAL_ONLY(region_contains_point)
+POSITIONAL_ONLY(region_contains_region)
+POSITIONAL_ONLY(region_overlaps)
+POSITIONAL_ONLY(region_intersection)
+POSITIONAL_ONLY(region_union)
+POSITIONAL_ONLY(region_clip)
+POSITIONAL_ONLY(region_grow)
+POSITIONAL_ONLY(region_shrink)
+POSITIONAL_ONLY(region_crop_size)
+POSITIONAL_ONLY(region_expand)
+POSITIONAL_ONLY(region_translate)
+POSITIONAL_ONLY(region_at_offset)
+POSITIONAL_ONLY(region_translate_inside)
+POSITIONAL_ONLY(region_inflect)
+POSITIONAL_ONLY(region_constrain)
+POSITIONAL_ONLY(region_split)
+POSITIONAL_ONLY(region_split_vertical)
+POSITIONAL_ONLY(region_split_horizontal)
+POSITIONAL_ONLY(region_get_spacing_between)
+POSITIONAL_ONLY(region_from_union)
+POSITIONAL_ONLY(region_from_corners)
+POSITIONAL_ONLY(region_from_offset)
 #define FASTCALL(f) (PyCFunction)(void (*)(void))(f)
 
 static PyMethodDef region_methods[] = {
-    {"contains", FASTCALL(region_contains), METH_FASTCALL, NULL},
-    {"contains_point", FASTCALL(region_contains_point), METH_FASTCALL, NULL},
-    {"contains_region", FASTCALL(region_contains_region), METH_FASTCALL, NULL},
-    {"overlaps", FASTCALL(region_overlaps), METH_FASTCALL, NULL},
-    {"intersection", FASTCALL(region_intersection), METH_FASTCALL, NULL},
-    {"union", FASTCALL(region_union), METH_FASTCALL, NULL},
-    {"clip", FASTCALL(region_clip), METH_FASTCALL, NULL},
-    {"grow", FASTCALL(region_grow), METH_FASTCALL, NULL},
-    {"shrink", FASTCALL(region_shrink), METH_FASTCALL, NULL},
-    {"crop_size", FASTCALL(region_crop_size), METH_FASTCALL, NULL},
-    {"expand", FASTCALL(region_expand), METH_FASTCALL, NULL},
-    {"translate", FASTCALL(region_translate), METH_FASTCALL, NULL},
-    {"at_offset", FASTCALL(region_at_offset), METH_FASTCALL, NULL},
-    {"translate_inside", FASTCALL(region_translate_inside), METH_FASTCALL, NULL},
-    {"inflect", FASTCALL(region_inflect), METH_FASTCALL, NULL},
-    {"constrain", FASTCALL(region_constrain), METH_FASTCALL, NULL},
-    {"split", FASTCALL(region_split), METH_FASTCALL, NULL},
-    {"split_vertical", FASTCALL(region_split_vertical), METH_FASTCALL, NULL},
-    {"split_horizontal", FASTCALL(region_split_horizontal), METH_FASTCALL, NULL},
-    {"get_spacing_between", FASTCALL(region_get_spacing_between), METH_FASTCALL, NULL},
-    {"from_union", FASTCALL(region_from_union), METH_FASTCALL | METH_CLASS, NULL},
-    {"from_corners", FASTCALL(region_from_corners), METH_FASTCALL | METH_CLASS, NULL},
-    {"from_offset", FASTCALL(region_from_offset), METH_FASTCALL | METH_CLASS, NULL},
+    {"contains", KEYWORDS(region_contains), METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"contains_point", KEYWORDS(region_contains_point), METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"contains_region", KEYWORDS(region_contains_region), METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"overlaps", KEYWORDS(region_overlaps), METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"intersection", KEYWORDS(region_intersection), METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"union", KEYWORDS(region_union), METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"clip", KEYWORDS(region_clip), METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"grow", KEYWORDS(region_grow), METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"shrink", KEYWORDS(region_shrink), METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"crop_size", KEYWORDS(region_crop_size), METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"expand", KEYWORDS(region_expand), METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"translate", KEYWORDS(region_translate), METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"at_offset", KEYWORDS(region_at_offset), METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"translate_inside", KEYWORDS(region_translate_inside), METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"inflect", KEYWORDS(region_inflect), METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"constrain", KEYWORDS(region_constrain), METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"split", KEYWORDS(region_split), METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"split_vertical", KEYWORDS(region_split_vertical), METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"split_horizontal", KEYWORDS(region_split_horizontal), METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"get_spacing_between", KEYWORDS(region_get_spacing_between), METH_FASTCALL | METH_KEYWORDS, NULL},
+    {"from_union", KEYWORDS(region_from_union), METH_FASTCALL | METH_KEYWORDS | METH_CLASS, NULL},
+    {"from_corners", KEYWORDS(region_from_corners), METH_FASTCALL | METH_KEYWORDS | METH_CLASS, NULL},
+    {"from_offset", KEYWORDS(region_from_offset), METH_FASTCALL | METH_KEYWORDS | METH_CLASS, NULL},
     {"get_scroll_to_visible", FASTCALL(region_get_scroll_to_visible),
      METH_FASTCALL | METH_KEYWORDS | METH_CLASS, NULL},
     {NULL, NULL, 0, NULL},

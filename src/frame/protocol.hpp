@@ -121,9 +121,9 @@ inline bool same_fields(const V& a, const int32_t* b) {
 // `==` for Offset and Size: equal to anything that unpacks to the same two ints; anything that
 // does not unpack is simply unequal, never an error.
 template <typename V>
-PyObject* equal_as_pair(const V& self, PyObject* other) {
+KS_NOINLINE PyObject* equal_as_unpacked(const V& self, PyObject* other) {
     int32_t pair[2];
-    switch (try_unpack<V>(other, pair)) {
+    switch (try_unpack(other, pair)) {
         case Found::yes:
             return bool_result(same_fields(self, pair));
         case Found::no:
@@ -132,6 +132,16 @@ PyObject* equal_as_pair(const V& self, PyObject* other) {
             break;
     }
     return nullptr;
+}
+
+// The other operand is most often an instance of the same class: read in place, so that the
+// common comparison pays nothing for the registers the general unpacking needs.
+template <typename V>
+KS_ALWAYS_INLINE inline PyObject* equal_as_pair(const V& self, PyObject* other) {
+    int32_t pair[2];
+    if (is_instance<V>(other) && read_instance<V>(other, pair)) [[likely]]
+        return bool_result(same_fields(self, pair));
+    return equal_as_unpacked(self, other);
 }
 
 // `==` for Region and Spacing: only another instance compares; anything else is left to the

@@ -38,19 +38,24 @@ KS_COLD PyObject* expected_quad() {
     return nullptr;
 }
 
-// The right operand of + and -: a strict 4-tuple of ints or a Spacing.
-// A Spacing is never a tuple, so testing for one first gives the same answers, sooner.
-Found spacing_operand(PyObject* obj, Spacing& out) {
-    if (is_instance<Spacing>(obj)) {
-        out = value_of<Spacing>(obj);
-        return Found::yes;
-    }
+KS_NOINLINE Found quad_operand(PyObject* obj, Spacing& out) {
     int32_t quad[4];
     if (strict_tuple<Mode::Quiet>(obj, quad)) {
         out = from_fields<Spacing>(quad);
         return Found::yes;
     }
     return nothing_found();
+}
+
+// The right operand of + and -: a strict 4-tuple of ints or a Spacing.
+// A Spacing is never a tuple, so testing for one first gives the same answers, sooner; it is
+// read inline, the tuple out of line.
+KS_ALWAYS_INLINE inline Found spacing_operand(PyObject* obj, Spacing& out) {
+    if (is_instance<Spacing>(obj)) [[likely]] {
+        out = value_of<Spacing>(obj);
+        return Found::yes;
+    }
+    return quad_operand(obj, out);
 }
 
 template <Spacing (*Formula)(Spacing, Spacing)>
