@@ -28,15 +28,22 @@ enum class Mode { Report, Quiet };
 template <Mode M>
 bool coordinate_slow(PyObject* obj, int32_t& out);
 
-// Coordinate conversion: an int (or __index__ object) in the signed 32-bit range.
-template <Mode M>
-inline bool to_coordinate(PyObject* obj, int32_t& out) {
+// The common coordinate: an exact int small enough to be stored in place (CPython's compact
+// form), read without a call. False says nothing about other objects.
+inline bool compact_coordinate(PyObject* obj, int32_t& out) {
     static_assert(PyLong_SHIFT < 31, "a compact int must fit a coordinate");
     if (PyLong_CheckExact(obj) && PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(obj)))
         [[likely]] {
         out = static_cast<int32_t>(PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(obj)));
         return true;
     }
+    return false;
+}
+
+// Coordinate conversion: an int (or __index__ object) in the signed 32-bit range.
+template <Mode M>
+inline bool to_coordinate(PyObject* obj, int32_t& out) {
+    if (compact_coordinate(obj, out)) [[likely]] return true;
     return coordinate_slow<M>(obj, out);
 }
 

@@ -117,8 +117,13 @@ PyObject* iterable_shorthand(PyObject* pad) {
 
 PyObject* unpack_pad(PyObject* pad) {
     int32_t v[4];
-    if (to_coordinate<Mode::Quiet>(pad, v[0])) [[likely]] return make_instance(formula::all(v[0]));
-    if (!forget_error()) return nullptr;
+    if (compact_coordinate(pad, v[0])) [[likely]] return make_instance(formula::all(v[0]));
+    // An exact tuple is no amount; anything else (a tuple subclass may have __index__) is tried
+    // as one first.
+    if (!PyTuple_CheckExact(pad)) {
+        if (coordinate_slow<Mode::Quiet>(pad, v[0])) return make_instance(formula::all(v[0]));
+        if (!forget_error()) return nullptr;
+    }
     if (PyTuple_Check(pad)) {
         int count = tuple_shorthand(pad, v);
         if (count < 0) return nullptr;
