@@ -30,7 +30,7 @@ bool coordinate_slow(PyObject* obj, int32_t& out);
 
 // The common coordinate: an exact int small enough to be stored in place (CPython's compact
 // form), read without a call. False says nothing about other objects.
-inline bool compact_coordinate(PyObject* obj, int32_t& out) {
+KS_ALWAYS_INLINE inline bool compact_coordinate(PyObject* obj, int32_t& out) {
     static_assert(PyLong_SHIFT < 31, "a compact int must fit a coordinate");
     if (PyLong_CheckExact(obj) && PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(obj)))
         [[likely]] {
