@@ -159,14 +159,10 @@ KS_ALWAYS_INLINE inline bool unpack(PyObject* obj, int32_t (&out)[N]) {
     return unpack_general(obj, out, N, Mode::Report);
 }
 
-// Unpacking as an attempt: Found::no when `obj` does not unpack (its error dropped). Its hot
-// caller is `==`, whose other operand is most often an instance of `Likely`: that is tested
-// before the tuple.
-template <typename Likely = void, size_t N>
+// Unpacking as an attempt: Found::no when `obj` does not unpack (its error dropped). Its caller,
+// `==`, reads an instance of its own class before it comes here (protocol.hpp).
+template <size_t N>
 KS_ALWAYS_INLINE inline Found try_unpack(PyObject* obj, int32_t (&out)[N]) {
-    if constexpr (!std::is_void_v<Likely>) {
-        if (is_instance<Likely>(obj) && read_instance<Likely>(obj, out)) [[likely]] return Found::yes;
-    }
     Found shortcut = unpack_shortcut<void>(obj, out);
     if (shortcut != Found::no) [[likely]] return shortcut;
     if (unpack_general(obj, out, N, Mode::Quiet)) return Found::yes;
