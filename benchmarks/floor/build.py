@@ -3,8 +3,10 @@
     python benchmarks/floor/build.py [OUTPUT_DIR]
 
 Prints the directory that holds the built module. The module is rebuilt only when floor.c is
-newer than it. It uses the same optimisation level as the real module's Release build, so the
-two are compared like for like.
+newer than it. It uses the same optimisation level as the real module's Release build, and like
+it (and like CPython's own extensions) it is built without assertions, so the two are compared
+like for like: with assertions, every PyTuple_GET_SIZE and compact-int read checks its object's
+type again, work the module does not do.
 
 Linux (and other ELF systems) and macOS are built with the interpreter's C compiler, linked the
 way CPython links its own extensions there. Windows is not built: that needs MSVC's environment
@@ -54,7 +56,7 @@ def build(output_dir: Path = DEFAULT_OUTPUT) -> Path:
         return output_dir
     include = sysconfig.get_paths()["include"]
     command = [
-        *compiler(), "-O2", "-fPIC", *link_flags(), "-std=c11", "-Wall", "-Wextra", "-Werror",
+        *compiler(), "-O2", "-DNDEBUG", "-fPIC", *link_flags(), "-std=c11", "-Wall", "-Wextra", "-Werror",
         "-fvisibility=hidden", f"-I{include}", str(SOURCE), "-o", str(target),
     ]
     subprocess.run(command, check=True)
