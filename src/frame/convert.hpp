@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "frame/failure.hpp"
 #include "frame/portable.hpp"
@@ -114,16 +115,18 @@ inline bool strict_tuple(PyObject* obj, T (&out)[N]) {
         if constexpr (M == Mode::Report) set_tuple_length_error(N, PyTuple_GET_SIZE(obj));
         return false;
     }
-    for (int i = 0; i < int{N}; ++i) {
-        bool ok;
+    // One conversion per item, written out: a loop around the slow path's call is not
+    // unrolled by the compiler, and its counter and pointer steps cost every tuple operand.
+    auto item = [&](Py_ssize_t i, T& value) {
         if constexpr (std::is_same_v<T, double>) {
-            ok = to_double<M>(PyTuple_GET_ITEM(obj, i), out[i]);
+            return to_double<M>(PyTuple_GET_ITEM(obj, i), value);
         } else {
-            ok = to_coordinate<M>(PyTuple_GET_ITEM(obj, i), out[i]);
+            return to_coordinate<M>(PyTuple_GET_ITEM(obj, i), value);
         }
-        if (!ok) [[unlikely]] return false;
-    }
-    return true;
+    };
+    return [&]<size_t... I>(std::index_sequence<I...>) {
+        return (item(Py_ssize_t{I}, out[I]) && ...);
+    }(std::make_index_sequence<N>{});
 }
 
 // Converts the values `obj` yields into `out`, in order, and returns how many there were:
@@ -138,20 +141,26 @@ int collect_coordinates(PyObject* obj, int32_t* out, int limit, Mode mode);
 bool unpack_general(PyObject* obj, int32_t* out, int n, Mode mode);
 
 // The shortcuts of pair and quad unpacking: a strict tuple, or an own instance with N fields
-// read directly (what iterating it would give, without the calls). Found::no leaves the
-// answer to the general path.
+// read directly (what iterating it would give, without the calls). `Likely`, the class whose
+// instances are expected most, is tested before the tuple. Found::no leaves the answer to the
+// general path.
 template <typename Likely, size_t N>
 KS_ALWAYS_INLINE inline Found unpack_shortcut(PyObject* obj, int32_t (&out)[N]) {
     static_assert(N == 2 || N == 4);
+    if constexpr (!std::is_void_v<Likely>) {
+        static_assert(field_count<Likely> == int{N});
+        if (is_instance<Likely>(obj)) [[likely]]
+            return read_instance<Likely>(obj, out) ? Found::yes : Found::no;
+    }
     if (PyTuple_Check(obj)) [[likely]] {
         if (strict_tuple<Mode::Quiet>(obj, out)) [[likely]] return Found::yes;
         return nothing_found();
     }
-    return read_fields<N, Likely>(obj, out) == N ? Found::yes : Found::no;
+    return read_fields(obj, out) == N ? Found::yes : Found::no;
 }
 
 // Pair and quad unpacking: a strict tuple first, then any iterable of exactly N ints. `Likely`
-// is the value type of the instances expected most (see read_fields).
+// is the value type of the instances expected most (see unpack_shortcut).
 template <typename Likely = void, size_t N>
 KS_ALWAYS_INLINE inline bool unpack(PyObject* obj, int32_t (&out)[N]) {
     Found shortcut = unpack_shortcut<Likely>(obj, out);

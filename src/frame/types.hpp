@@ -154,13 +154,9 @@ KS_ALWAYS_INLINE inline bool read_instance(PyObject* obj, int32_t (&out)[N]) {
 // four classes whose __getitem__ and __iter__ are still the module's own -- and it has at most
 // N of them, copies them into `out` and returns their count; otherwise -1. Readers of pairs and
 // quads then skip the sequence protocol; anything else is left to it, which gives the same
-// values or the same error. `Likely`, the value type a reader expects most, is tested first.
-template <size_t N, typename Likely = void>
+// values or the same error.
+template <size_t N>
 KS_ALWAYS_INLINE inline int read_fields(PyObject* obj, int32_t (&out)[N]) {
-    if constexpr (!std::is_void_v<Likely>) {
-        if (is_instance<Likely>(obj)) [[likely]]
-            return read_instance<Likely>(obj, out) ? field_count<Likely> : -1;
-    }
     int id = class_id_of(obj);
     if (id < 0) return -1;
     const ClassDef& def = *class_defs[id];
