@@ -4,6 +4,8 @@
 #pragma once
 #include <Python.h>
 
+#include <utility>
+
 #include "frame/bind.hpp"
 #include "frame/converters.hpp"
 #include "frame/declare.hpp"
@@ -27,14 +29,19 @@ struct Constructor {
 
     // Nothing is allocated before every argument has been converted. `AllGiven`: every slot
     // holds an argument, so none is tested for an omitted one.
+    // The fields are converted one by one, written out: a loop around the slow path's call is
+    // not unrolled, and would step a counter and load each field's name on every call.
     template <bool AllGiven = false>
     KS_ALWAYS_INLINE static PyObject* construct(PyTypeObject* type, PyObject* const* slots) {
         int32_t f[field_count<V>];
-        for (int i = 0; i < field_count<V>; ++i) {
+        auto field = [&](int i) {
             const char* name = Params::signature.names[i];
-            bool ok = AllGiven ? AsCoord::from(slots[i], name, f[i]) : AsCoordOr<0>::from(slots[i], name, f[i]);
-            if (!ok) return nullptr;
-        }
+            return AllGiven ? AsCoord::from(slots[i], name, f[i]) : AsCoordOr<0>::from(slots[i], name, f[i]);
+        };
+        bool converted = [&]<size_t... I>(std::index_sequence<I...>) {
+            return (field(int{I}) && ...);
+        }(std::make_index_sequence<size_t{field_count<V>}>{});
+        if (!converted) return nullptr;
         return make_instance_of(type, from_fields<V>(f));
     }
 

@@ -41,27 +41,26 @@ KS_COLD void not_enough_values(int n, int got) {
 static_assert(sizeof(long long) == sizeof(int64_t));
 
 template <Mode M>
-bool coordinate_slow(PyObject* obj, int32_t& out) {
+int64_t coordinate_slow(PyObject* obj) {
     if constexpr (M == Mode::Quiet) {
         // Decide what CPython would refuse without making the exception.
-        if (!PyLong_Check(obj) && !has_index(obj)) return false;
+        if (!PyLong_Check(obj) && !has_index(obj)) return kNoCoordinate;
     }
     int overflow;
     long long value = PyLong_AsLongLongAndOverflow(obj, &overflow);
     if (overflow != 0) {
         if constexpr (M == Mode::Report) set_beyond_64_bits();
-        return false;
+        return kNoCoordinate;
     }
-    if (value == -1 && PyErr_Occurred()) return false;
+    if (value == -1 && PyErr_Occurred()) return kNoCoordinate;
     if (value < INT32_MIN || value > INT32_MAX) {
         if constexpr (M == Mode::Report) set_out_of_range();
-        return false;
+        return kNoCoordinate;
     }
-    out = static_cast<int32_t>(value);
-    return true;
+    return value;
 }
-template bool coordinate_slow<Mode::Report>(PyObject*, int32_t&);
-template bool coordinate_slow<Mode::Quiet>(PyObject*, int32_t&);
+template int64_t coordinate_slow<Mode::Report>(PyObject*);
+template int64_t coordinate_slow<Mode::Quiet>(PyObject*);
 
 bool index_slow(PyObject* obj, int64_t& out) {
     int overflow;

@@ -26,8 +26,13 @@ enum class Mode { Report, Quiet };
 
 // --- coordinates --------------------------------------------------------------------------
 
+// The answer of coordinate_slow when the conversion failed: outside every coordinate.
+inline constexpr int64_t kNoCoordinate = INT64_MIN;
+
+// Any other object: its value, or kNoCoordinate. The value comes back in a register, so that a
+// caller's coordinate needs no address and can stay out of memory.
 template <Mode M>
-bool coordinate_slow(PyObject* obj, int32_t& out);
+int64_t coordinate_slow(PyObject* obj);
 
 // The common coordinate: an exact int small enough to be stored in place (CPython's compact
 // form), read without a call. False says nothing about other objects.
@@ -45,7 +50,10 @@ KS_ALWAYS_INLINE inline bool compact_coordinate(PyObject* obj, int32_t& out) {
 template <Mode M>
 inline bool to_coordinate(PyObject* obj, int32_t& out) {
     if (compact_coordinate(obj, out)) [[likely]] return true;
-    return coordinate_slow<M>(obj, out);
+    int64_t value = coordinate_slow<M>(obj);
+    if (value == kNoCoordinate) return false;
+    out = static_cast<int32_t>(value);
+    return true;
 }
 
 // Index conversion for __getitem__: any int of 64 bits, whatever the width of `long`, so that

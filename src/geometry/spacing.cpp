@@ -121,7 +121,8 @@ PyObject* unpack_pad(PyObject* pad) {
     // An exact tuple is no amount; anything else (a tuple subclass may have __index__) is tried
     // as one first.
     if (!PyTuple_CheckExact(pad)) {
-        if (coordinate_slow<Mode::Quiet>(pad, v[0])) return make_instance(formula::all(v[0]));
+        int64_t amount = coordinate_slow<Mode::Quiet>(pad);
+        if (amount != kNoCoordinate) return make_instance(formula::all(static_cast<int32_t>(amount)));
         if (!forget_error()) return nullptr;
     }
     if (PyTuple_Check(pad)) {
