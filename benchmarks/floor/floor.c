@@ -24,6 +24,14 @@
 #define ALWAYS_INLINE inline
 #endif
 
+/* A loop over a pair's or a quad's values, written out by the compiler: a loop around a call
+ * is not unrolled by itself, and its values would go through memory. */
+#if defined(__GNUC__) || defined(__clang__)
+#define UNROLLED _Pragma("GCC unroll 4")
+#else
+#define UNROLLED
+#endif
+
 typedef struct {
     PyObject_HEAD
     int32_t a, b;
@@ -61,16 +69,19 @@ static inline int32_t floor_saturate(double v) {
 /* --- conversions ---------------------------------------------------------------------------- */
 
 /* A coordinate. An exact int of one digit (|v| < 2**30) is read in place, as the module reads
- * it; anything else goes through PyLong_AsLong and the 32-bit range check. */
-static int coord_slow(PyObject *obj, int32_t *out) {
+ * it; anything else goes through PyLong_AsLong and the 32-bit range check. The slow path gives
+ * its value back (or NO_COORD) in a register, as the module's does, so that a caller's
+ * coordinates need no address and are not stored and loaded back on the common path. */
+#define NO_COORD INT64_MIN
+
+static int64_t coord_slow(PyObject *obj) {
     long v = PyLong_AsLong(obj);
-    if (v == -1 && PyErr_Occurred()) return 0;
+    if (v == -1 && PyErr_Occurred()) return NO_COORD;
     if (v < INT32_MIN || v > INT32_MAX) {
         PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
-        return 0;
+        return NO_COORD;
     }
-    *out = (int32_t)v;
-    return 1;
+    return v;
 }
 
 static ALWAYS_INLINE int coord(PyObject *obj, int32_t *out) {
@@ -78,7 +89,10 @@ static ALWAYS_INLINE int coord(PyObject *obj, int32_t *out) {
         *out = (int32_t)PyUnstable_Long_CompactValue((PyLongObject *)obj);
         return 1;
     }
-    return coord_slow(obj, out);
+    int64_t v = coord_slow(obj);
+    if (v == NO_COORD) return 0;
+    *out = (int32_t)v;
+    return 1;
 }
 
 static int fail(const char *message) {
@@ -89,6 +103,7 @@ static int fail(const char *message) {
 /* The n coordinates of a tuple (or subclass) of exactly n items. */
 static ALWAYS_INLINE int tuple_items(PyObject *obj, int32_t *out, Py_ssize_t n) {
     if (PyTuple_GET_SIZE(obj) != n) return fail("expected a tuple");
+    UNROLLED
     for (Py_ssize_t i = 0; i < n; ++i) {
         if (!coord(PyTuple_GET_ITEM(obj, i), &out[i])) return 0;
     }
@@ -192,6 +207,7 @@ static ALWAYS_INLINE PyObject *construct(PyTypeObject *type, PyObject *const *na
                                   PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
     int32_t f[4];
     if (kwnames == NULL && nargs == n) { /* every field given by position: nothing to zero */
+        UNROLLED
         for (int i = 0; i < n; ++i) {
             if (!coord(args[i], &f[i])) return NULL;
         }
