@@ -148,10 +148,10 @@ int collect_coordinates(PyObject* obj, int32_t* out, int limit, Mode mode);
 // an item that is no int, a wrong count) sets no exception.
 bool unpack_general(PyObject* obj, int32_t* out, int n, Mode mode);
 
-// The shortcuts of pair and quad unpacking: a strict tuple, or an own instance with N fields
-// read directly (what iterating it would give, without the calls). `Likely`, the class whose
-// instances are expected most, is tested before the tuple. Found::no leaves the answer to the
-// general path.
+// The shortcuts of pair and quad unpacking: a strict tuple, or an instance of `Likely`, the
+// class expected most, read directly (what iterating it would give, without the calls) and
+// tested before the tuple. Found::no leaves the answer to the general path, which reads
+// instances of the other classes directly too.
 template <typename Likely, size_t N>
 KS_ALWAYS_INLINE inline Found unpack_shortcut(PyObject* obj, int32_t (&out)[N]) {
     static_assert(N == 2 || N == 4);
@@ -164,7 +164,18 @@ KS_ALWAYS_INLINE inline Found unpack_shortcut(PyObject* obj, int32_t (&out)[N]) 
         if (strict_tuple<Mode::Quiet>(obj, out)) [[likely]] return Found::yes;
         return nothing_found();
     }
-    return read_fields(obj, out) == N ? Found::yes : Found::no;
+    return Found::no;
+}
+
+// The general path, its values through an array of its own: the caller's array is never handed
+// to a function, so the compiler may keep it in registers on the shortcuts' paths instead of
+// storing each value and loading the whole array back.
+template <size_t N>
+KS_ALWAYS_INLINE inline bool unpack_general(PyObject* obj, int32_t (&out)[N], Mode mode) {
+    int32_t values[N];
+    if (!unpack_general(obj, values, int{N}, mode)) return false;
+    std::memcpy(out, values, sizeof values);
+    return true;
 }
 
 // Pair and quad unpacking: a strict tuple first, then any iterable of exactly N ints. `Likely`
@@ -173,7 +184,7 @@ template <typename Likely = void, size_t N>
 KS_ALWAYS_INLINE inline bool unpack(PyObject* obj, int32_t (&out)[N]) {
     Found shortcut = unpack_shortcut<Likely>(obj, out);
     if (shortcut != Found::no) [[likely]] return shortcut == Found::yes;
-    return unpack_general(obj, out, N, Mode::Report);
+    return unpack_general(obj, out, Mode::Report);
 }
 
 // Unpacking as an attempt: Found::no when `obj` does not unpack (its error dropped). Its caller,
@@ -182,7 +193,7 @@ template <size_t N>
 KS_ALWAYS_INLINE inline Found try_unpack(PyObject* obj, int32_t (&out)[N]) {
     Found shortcut = unpack_shortcut<void>(obj, out);
     if (shortcut != Found::no) [[likely]] return shortcut;
-    if (unpack_general(obj, out, N, Mode::Quiet)) return Found::yes;
+    if (unpack_general(obj, out, Mode::Quiet)) return Found::yes;
     return nothing_found();
 }
 
