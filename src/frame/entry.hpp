@@ -59,6 +59,18 @@ KS_ALWAYS_INLINE inline const V* receiver(PyObject* self) {
     return &value_of<V>(self);
 }
 
+// A result of the receiver's own class is made with the receiver's type, which is the class's
+// own type object (the classes have no subclasses): at hand already, so it is neither looked up
+// nor tested for absence. Any other result is made by its to_python.
+template <typename V, typename Result>
+KS_ALWAYS_INLINE inline PyObject* result_of(PyObject* self, const Result& value) {
+    if constexpr (std::is_same_v<Result, V>) {
+        return make_instance_of(Py_TYPE(self), value);
+    } else {
+        return to_python(value);
+    }
+}
+
 // --- members with arguments ----------------------------------------------------------------
 
 // The argument of parameter I in a call that gave the first `Given` arguments by position and
@@ -141,11 +153,11 @@ struct Member {
 
     // The formula on the converted values, made into Python objects.
     template <typename Values>
-    KS_ALWAYS_INLINE static PyObject* result(const V* me, const Values& values) {
+    KS_ALWAYS_INLINE static PyObject* result(PyObject* self, const V* me, const Values& values) {
         return std::apply(
             [&](const auto&... v) {
                 if constexpr (R == Receiver::instance) {
-                    return to_python(Formula(*me, v...));
+                    return result_of<V>(self, Formula(*me, v...));
                 } else {
                     return to_python(Formula(v...));
                 }
@@ -163,7 +175,7 @@ struct Member {
         std::tuple<typename Args::converter::type...> values;
         if (!convert_given<Given, Args...>(args, std::index_sequence_for<Args...>{}, values))
             return nullptr;
-        return result(me, values);
+        return result(self, me, values);
     }
 
     // Binding into slots, then receiver check, conversions and formula. Every parameter given by
@@ -243,7 +255,7 @@ PyObject* nullary(PyObject* self) {
     } else {
         const V* me = receiver<V>(self);
         if (me == nullptr) [[unlikely]] return nullptr;
-        return to_python(Formula(*me));
+        return result_of<V>(self, Formula(*me));
     }
 }
 
