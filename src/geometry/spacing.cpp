@@ -1,4 +1,6 @@
 // The Spacing class: the four sides of a margin, in CSS order.
+#include <utility>
+
 #include "frame/class_def.hpp"
 #include "geometry/classes.hpp"
 #include "geometry/hash.hpp"
@@ -92,18 +94,39 @@ PyObject* from_shorthand(const int32_t (&v)[4], int count) {
     }
 }
 
-// A tuple of exactly 1, 2 or 4 ints, read without raising; 0 when it is none of them, -1 when
-// an error must end the call. Only the length that matches needs its items converted, so this
-// is the three strict attempts at once.
-int tuple_shorthand(PyObject* pad, int32_t (&v)[4]) {
-    Py_ssize_t count = PyTuple_GET_SIZE(pad);
-    if (count != 1 && count != 2 && count != 4) return 0;
-    for (Py_ssize_t i = 0; i < count; ++i) {
-        if (!to_coordinate<Mode::Quiet>(PyTuple_GET_ITEM(pad, i), v[i])) {
-            return forget_error() ? 0 : -1;
-        }
+// The first N items of `pad`, a tuple, as ints, read without raising.
+template <size_t N>
+KS_ALWAYS_INLINE inline bool shorthand_items(PyObject* pad, int32_t (&v)[4]) {
+    return [&]<size_t... I>(std::index_sequence<I...>) {
+        return (to_coordinate<Mode::Quiet>(PyTuple_GET_ITEM(pad, Py_ssize_t{I}), v[I]) && ...);
+    }(std::make_index_sequence<N>{});
+}
+
+// A tuple of exactly 1, 2 or 4 ints as the spacing it spells. Found::no when it is none of
+// them, Found::error when an error must end the call. Only the length that matches needs its
+// items converted, so this is the three strict attempts at once; each length's items are
+// converted written out, so that they stay in registers.
+KS_ALWAYS_INLINE inline Found tuple_shorthand(PyObject* pad, Spacing& out) {
+    int32_t v[4];
+    bool converted;
+    switch (PyTuple_GET_SIZE(pad)) {
+        case 1:
+            converted = shorthand_items<1>(pad, v);
+            if (converted) out = formula::all(v[0]);
+            break;
+        case 2:
+            converted = shorthand_items<2>(pad, v);
+            if (converted) out = formula::symmetric(v[0], v[1]);
+            break;
+        case 4:
+            converted = shorthand_items<4>(pad, v);
+            if (converted) out = from_fields<Spacing>(v);
+            break;
+        default:
+            return Found::no;
     }
-    return static_cast<int>(count);
+    if (converted) return Found::yes;
+    return forget_error() ? Found::no : Found::error;
 }
 
 // Any iterable of 1, 2 or 4 ints; every error is reported as raised.
@@ -126,9 +149,15 @@ PyObject* unpack_pad(PyObject* pad) {
         if (!forget_error()) return nullptr;
     }
     if (PyTuple_Check(pad)) {
-        int count = tuple_shorthand(pad, v);
-        if (count < 0) return nullptr;
-        if (count > 0) return from_shorthand(v, count);
+        Spacing spacing;
+        switch (tuple_shorthand(pad, spacing)) {
+            case Found::yes:
+                return make_instance(spacing);
+            case Found::error:
+                return nullptr;
+            case Found::no:
+                break;
+        }
     }
     return iterable_shorthand(pad);
 }
