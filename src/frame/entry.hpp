@@ -59,13 +59,12 @@ KS_ALWAYS_INLINE inline const V* receiver(PyObject* self) {
     return &value_of<V>(self);
 }
 
-// A result of the receiver's own class is made with the receiver's type, which is the class's
-// own type object (the classes have no subclasses): at hand already, so it is neither looked up
-// nor tested for absence. Any other result is made by its to_python.
+// A result of the receiver's own class is made with the receiver's type (make_like); any other
+// result by its to_python.
 template <typename V, typename Result>
 KS_ALWAYS_INLINE inline PyObject* result_of(PyObject* self, const Result& value) {
     if constexpr (std::is_same_v<Result, V>) {
-        return make_instance_of(Py_TYPE(self), value);
+        return make_like(self, value);
     } else {
         return to_python(value);
     }

@@ -92,6 +92,14 @@ inline PyObject* make_instance_of(PyTypeObject* type, const V& value) {
     return obj;
 }
 
+// A new instance of the class of `self`, an instance of V's class, holding `value`. That class's
+// type object is the one `self` has (the classes have no subclasses): at hand already, so it is
+// neither looked up nor tested for absence.
+template <typename V>
+inline PyObject* make_like(PyObject* self, const V& value) {
+    return make_instance_of(Py_TYPE(self), value);
+}
+
 template <typename V>
 inline PyObject* make_instance(const V& value) {
     PyTypeObject* type = type_of<V>();

@@ -41,7 +41,7 @@ PyObject* additive(PyObject* left, PyObject* right) {
     Offset operand;
     Found found = offset_operand(right, operand);
     if (found != Found::yes) return found == Found::no ? expected_offset() : nullptr;
-    return make_instance(Formula(value_of<Offset>(left), operand));
+    return make_like(left, Formula(value_of<Offset>(left), operand));
 }
 
 KS_COLD PyObject* cannot_multiply() {
@@ -52,13 +52,19 @@ KS_COLD PyObject* cannot_multiply() {
 // o * v tries, in order: an int, a float, a pair of ints, a pair of floats, a Size. Each
 // failed attempt's error is dropped before the next, unless it must end the call.
 Found scaled(const Offset& o, PyObject* v, Offset& out) {
-    if (PyFloat_CheckExact(v)) {  // the int attempt would refuse it without running any code
+    int32_t n;
+    if (compact_coordinate(v, n)) [[likely]] {
+        out = formula::scale(o, n, n);
+        return Found::yes;
+    }
+    if (PyFloat_CheckExact(v)) {  // the rest of the int attempt would refuse it, running no code
         double f = PyFloat_AS_DOUBLE(v);
         out = formula::scale(o, f, f);
         return Found::yes;
     }
-    int32_t n;
-    if (to_coordinate<Mode::Quiet>(v, n)) {
+    int64_t amount = coordinate_slow<Mode::Quiet>(v);
+    if (amount != kNoCoordinate) {
+        n = static_cast<int32_t>(amount);
         out = formula::scale(o, n, n);
         return Found::yes;
     }
@@ -94,7 +100,7 @@ PyObject* multiply(PyObject* left, PyObject* right) {
     Offset result;
     Found found = scaled(value_of<Offset>(left), right, result);
     if (found != Found::yes) return found == Found::no ? cannot_multiply() : nullptr;
-    return make_instance(result);
+    return make_like(left, result);
 }
 
 // --- registration --------------------------------------------------------------------------

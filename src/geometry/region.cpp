@@ -55,7 +55,7 @@ PyObject* additive(PyObject* left, PyObject* right) {
     if (!is_instance<Region>(left)) return not_implemented();
     Offset delta;
     if (!Unpacked<Offset>::from(right, nullptr, delta)) return nullptr;
-    return make_instance(Formula(value_of<Region>(left), delta));
+    return make_like(left, Formula(value_of<Region>(left), delta));
 }
 
 // --- properties ----------------------------------------------------------------------------

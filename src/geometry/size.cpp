@@ -65,7 +65,7 @@ PyObject* additive(PyObject* left, PyObject* right) {
     int32_t pair[2];
     Found found = size_operand(right, pair);
     if (found != Found::yes) return found == Found::no ? expected_size() : nullptr;
-    return make_instance(Formula(value_of<Size>(left), pair[0], pair[1]));
+    return make_like(left, Formula(value_of<Size>(left), pair[0], pair[1]));
 }
 
 // --- registration --------------------------------------------------------------------------

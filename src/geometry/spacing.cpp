@@ -66,7 +66,7 @@ PyObject* additive(PyObject* left, PyObject* right) {
     Spacing operand;
     Found found = spacing_operand(right, operand);
     if (found != Found::yes) return found == Found::no ? expected_quad() : nullptr;
-    return make_instance(Formula(value_of<Spacing>(left), operand));
+    return make_like(left, Formula(value_of<Spacing>(left), operand));
 }
 
 // --- Spacing.unpack: an int, or the CSS shorthand of 1, 2 or 4 ints ------------------------
