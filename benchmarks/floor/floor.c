@@ -24,6 +24,15 @@
 #define ALWAYS_INLINE inline
 #endif
 
+/* The branch of the common case, laid out as the straight path, as the module marks its own:
+ * without it the compiler may place the compact int's read after the call to PyLong_AsLong and
+ * jump to it and back on every coordinate. */
+#if defined(__GNUC__) || defined(__clang__)
+#define LIKELY(x) __builtin_expect(!!(x), 1)
+#else
+#define LIKELY(x) (x)
+#endif
+
 /* A loop over a pair's or a quad's values, written out by the compiler: a loop around a call
  * is not unrolled by itself, and its values would go through memory. */
 #if defined(__GNUC__) || defined(__clang__)
@@ -85,7 +94,7 @@ static int64_t coord_slow(PyObject *obj) {
 }
 
 static ALWAYS_INLINE int coord(PyObject *obj, int32_t *out) {
-    if (PyLong_CheckExact(obj) && PyUnstable_Long_IsCompact((PyLongObject *)obj)) {
+    if (LIKELY(PyLong_CheckExact(obj) && PyUnstable_Long_IsCompact((PyLongObject *)obj))) {
         *out = (int32_t)PyUnstable_Long_CompactValue((PyLongObject *)obj);
         return 1;
     }
@@ -206,7 +215,7 @@ static int find_name(PyObject *const *names, int n, PyObject *key) {
 static ALWAYS_INLINE PyObject *construct(PyTypeObject *type, PyObject *const *names, int n,
                                   PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
     int32_t f[4];
-    if (kwnames == NULL && nargs == n) { /* every field given by position: nothing to zero */
+    if (LIKELY(kwnames == NULL && nargs == n)) { /* every field given by position: nothing to zero */
         UNROLLED
         for (int i = 0; i < n; ++i) {
             if (!coord(args[i], &f[i])) return NULL;
