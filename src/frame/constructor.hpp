@@ -28,9 +28,9 @@ struct Constructor {
     static constexpr FixedText doc = text_signature<Arg<Fields, AsCoordOr<0>>...>(ClassOf<V>::name, nullptr);
 
     // Nothing is allocated before every argument has been converted. `AllGiven`: every slot
-    // holds an argument, so none is tested for an omitted one.
-    // The fields are converted one by one, written out: a loop around the slow path's call is
-    // not unrolled, and would step a counter and load each field's name on every call.
+    // holds an argument, so none is tested for an omitted one. The fields are converted one by
+    // one, written out: a loop around the slow path's call is not unrolled, and would step a
+    // counter and load each field's name on every call.
     template <bool AllGiven = false>
     KS_ALWAYS_INLINE static PyObject* construct(PyTypeObject* type, PyObject* const* slots) {
         int32_t f[field_count<V>];
