@@ -46,14 +46,20 @@ KS_ALWAYS_INLINE inline bool compact_coordinate(PyObject* obj, int32_t& out) {
     return false;
 }
 
-// Coordinate conversion: an int (or __index__ object) in the signed 32-bit range.
+// The rest of coordinate conversion, for an object compact_coordinate did not take.
 template <Mode M>
-inline bool to_coordinate(PyObject* obj, int32_t& out) {
-    if (compact_coordinate(obj, out)) [[likely]] return true;
+KS_ALWAYS_INLINE inline bool other_coordinate(PyObject* obj, int32_t& out) {
     int64_t value = coordinate_slow<M>(obj);
     if (value == kNoCoordinate) return false;
     out = static_cast<int32_t>(value);
     return true;
+}
+
+// Coordinate conversion: an int (or __index__ object) in the signed 32-bit range.
+template <Mode M>
+inline bool to_coordinate(PyObject* obj, int32_t& out) {
+    if (compact_coordinate(obj, out)) [[likely]] return true;
+    return other_coordinate<M>(obj, out);
 }
 
 // Index conversion for __getitem__: any int of 64 bits, whatever the width of `long`, so that

@@ -62,9 +62,7 @@ Found scaled(const Offset& o, PyObject* v, Offset& out) {
         out = formula::scale(o, f, f);
         return Found::yes;
     }
-    int64_t amount = coordinate_slow<Mode::Quiet>(v);
-    if (amount != kNoCoordinate) {
-        n = static_cast<int32_t>(amount);
+    if (other_coordinate<Mode::Quiet>(v, n)) {
         out = formula::scale(o, n, n);
         return Found::yes;
     }

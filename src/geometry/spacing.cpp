@@ -81,17 +81,21 @@ KS_COLD PyObject* not_a_shorthand() {
     return nullptr;
 }
 
-PyObject* from_shorthand(const int32_t (&v)[4], int count) {
+// The spacing that `count` values spell, for a count of 1, 2 or 4 (the CSS shorthand).
+constexpr Spacing spelled(const int32_t (&v)[4], Py_ssize_t count) {
     switch (count) {
         case 1:
-            return make_instance(formula::all(v[0]));
+            return formula::all(v[0]);
         case 2:
-            return make_instance(formula::symmetric(v[0], v[1]));
-        case 4:
-            return make_instance(from_fields<Spacing>(v));
+            return formula::symmetric(v[0], v[1]);
         default:
-            return not_a_shorthand();
+            return from_fields<Spacing>(v);
     }
+}
+
+PyObject* from_shorthand(const int32_t (&v)[4], int count) {
+    if (count != 1 && count != 2 && count != 4) return not_a_shorthand();
+    return make_instance(spelled(v, count));
 }
 
 // The first N items of `pad`, a tuple, as ints, read without raising.
@@ -108,24 +112,25 @@ KS_ALWAYS_INLINE inline bool shorthand_items(PyObject* pad, int32_t (&v)[4]) {
 // converted written out, so that they stay in registers.
 KS_ALWAYS_INLINE inline Found tuple_shorthand(PyObject* pad, Spacing& out) {
     int32_t v[4];
+    Py_ssize_t count = PyTuple_GET_SIZE(pad);
     bool converted;
-    switch (PyTuple_GET_SIZE(pad)) {
+    switch (count) {
         case 1:
             converted = shorthand_items<1>(pad, v);
-            if (converted) out = formula::all(v[0]);
             break;
         case 2:
             converted = shorthand_items<2>(pad, v);
-            if (converted) out = formula::symmetric(v[0], v[1]);
             break;
         case 4:
             converted = shorthand_items<4>(pad, v);
-            if (converted) out = from_fields<Spacing>(v);
             break;
         default:
             return Found::no;
     }
-    if (converted) return Found::yes;
+    if (converted) {
+        out = spelled(v, count);
+        return Found::yes;
+    }
     return forget_error() ? Found::no : Found::error;
 }
 
@@ -144,8 +149,7 @@ PyObject* unpack_pad(PyObject* pad) {
     // An exact tuple is no amount; anything else (a tuple subclass may have __index__) is tried
     // as one first.
     if (!PyTuple_CheckExact(pad)) {
-        int64_t amount = coordinate_slow<Mode::Quiet>(pad);
-        if (amount != kNoCoordinate) return make_instance(formula::all(static_cast<int32_t>(amount)));
+        if (other_coordinate<Mode::Quiet>(pad, v[0])) return make_instance(formula::all(v[0]));
         if (!forget_error()) return nullptr;
     }
     if (PyTuple_Check(pad)) {
