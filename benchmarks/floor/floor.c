@@ -33,6 +33,16 @@
 #define LIKELY(x) (x)
 #endif
 
+#if defined(__GNUC__) || defined(__clang__)
+#define UNLIKELY(x) __builtin_expect(!!(x), 0)
+#define COLD __attribute__((cold, noinline))
+#define NOINLINE __attribute__((noinline))
+#else
+#define UNLIKELY(x) (x)
+#define COLD
+#define NOINLINE
+#endif
+
 /* A loop over a pair's or a quad's values, written out by the compiler: a loop around a call
  * is not unrolled by itself, and its values would go through memory. */
 #if defined(__GNUC__) || defined(__clang__)
@@ -53,6 +63,60 @@ typedef struct {
 
 static PyTypeObject *OffsetT, *SizeT, *RegionT, *SpacingT;
 static PyObject *index_args;
+
+/* --- the checks the module's behaviour requires ----------------------------------------------
+ * Made here too, each the cheapest way, so that where the two differ it is in how the module
+ * makes them, not in whether: their failures here are generic. */
+
+static COLD PyObject *wrong_receiver(void) {
+    PyErr_SetString(PyExc_TypeError, "wrong receiver");
+    return NULL;
+}
+
+/* A member called on a foreign receiver fails (its C function may be called directly). */
+#define RECEIVER(self, type)                                              \
+    do {                                                                  \
+        if (UNLIKELY(Py_TYPE(self) != (type))) return wrong_receiver();   \
+    } while (0)
+#define RECEIVER_INT(self, type)                                          \
+    do {                                                                  \
+        if (UNLIKELY(Py_TYPE(self) != (type))) return wrong_receiver(), -1; \
+    } while (0)
+
+/* An int, float, str or tuple CPython could not make is an internal failure of the module. */
+static COLD PyObject *api_failed(void) {
+    PyErr_Print();
+    PyErr_SetString(PyExc_SystemError, "Python API call failed");
+    return NULL;
+}
+
+static ALWAYS_INLINE PyObject *checked(PyObject *result) {
+    if (UNLIKELY(result == NULL)) return api_failed();
+    return result;
+}
+
+static ALWAYS_INLINE PyObject *int_result(int32_t v) { return checked(PyLong_FromLong(v)); }
+
+static COLD void not_own_iteration(void) {
+    PyErr_SetString(PyExc_TypeError, "a replaced __getitem__ or __iter__ is not supported");
+}
+
+/* An instance read as the values its iteration yields: only while its __getitem__ and __iter__
+ * are still the class's own (the types are mutable). */
+static ALWAYS_INLINE int own_iteration(PyObject *obj, binaryfunc subscript, ssizeargfunc item) {
+    PyTypeObject *type = Py_TYPE(obj);
+    return type->tp_iter == NULL && type->tp_as_mapping->mp_subscript == subscript &&
+           type->tp_as_sequence->sq_item == item;
+}
+
+static PyObject *offset_subscript(PyObject *self, PyObject *key);
+static PyObject *size_subscript(PyObject *self, PyObject *key);
+static PyObject *region_subscript(PyObject *self, PyObject *key);
+static PyObject *spacing_subscript(PyObject *self, PyObject *key);
+static PyObject *offset_item(PyObject *self, Py_ssize_t i);
+static PyObject *size_item(PyObject *self, Py_ssize_t i);
+static PyObject *region_item(PyObject *self, Py_ssize_t i);
+static PyObject *spacing_item(PyObject *self, Py_ssize_t i);
 
 /* --- wrapping arithmetic -------------------------------------------------------------------- */
 
@@ -124,24 +188,41 @@ static ALWAYS_INLINE int strict_tuple(PyObject *obj, int32_t *out, Py_ssize_t n)
     return tuple_items(obj, out, n);
 }
 
+#define Q(o) ((Quad *)(o))
+#define P(o) ((Pair *)(o))
+
+static ALWAYS_INLINE int read_pair(PyObject *obj, int32_t *out, binaryfunc subscript, ssizeargfunc item) {
+    if (UNLIKELY(!own_iteration(obj, subscript, item))) {
+        not_own_iteration();
+        return 0;
+    }
+    out[0] = P(obj)->a;
+    out[1] = P(obj)->b;
+    return 1;
+}
+
+static ALWAYS_INLINE int read_quad(PyObject *obj, int32_t *out, binaryfunc subscript, ssizeargfunc item) {
+    if (UNLIKELY(!own_iteration(obj, subscript, item))) {
+        not_own_iteration();
+        return 0;
+    }
+    memcpy(out, &Q(obj)->a, 4 * sizeof(int32_t));
+    return 1;
+}
+
 /* A pair: a 2-tuple, or an Offset or Size (what iterating them yields). */
 static ALWAYS_INLINE int pair(PyObject *obj, int32_t *out) {
     if (PyTuple_Check(obj)) return tuple_items(obj, out, 2);
-    if (Py_TYPE(obj) == OffsetT || Py_TYPE(obj) == SizeT) {
-        out[0] = ((Pair *)obj)->a;
-        out[1] = ((Pair *)obj)->b;
-        return 1;
-    }
+    if (Py_TYPE(obj) == OffsetT) return read_pair(obj, out, offset_subscript, offset_item);
+    if (Py_TYPE(obj) == SizeT) return read_pair(obj, out, size_subscript, size_item);
     return fail("expected a tuple");
 }
 
 /* Four values: a 4-tuple, or a Spacing or Region. */
 static ALWAYS_INLINE int quad(PyObject *obj, int32_t *out) {
     if (PyTuple_CheckExact(obj)) return tuple_items(obj, out, 4);
-    if (Py_TYPE(obj) == SpacingT || Py_TYPE(obj) == RegionT) {
-        memcpy(out, &((Quad *)obj)->a, 4 * sizeof(int32_t));
-        return 1;
-    }
+    if (Py_TYPE(obj) == SpacingT) return read_quad(obj, out, spacing_subscript, spacing_item);
+    if (Py_TYPE(obj) == RegionT) return read_quad(obj, out, region_subscript, region_item);
     return strict_tuple(obj, out, 4);
 }
 
@@ -152,8 +233,6 @@ static ALWAYS_INLINE int flag(PyObject *obj, int *out) {
 }
 
 static inline int is_region(PyObject *obj) { return Py_TYPE(obj) == RegionT; }
-#define Q(o) ((Quad *)(o))
-#define P(o) ((Pair *)(o))
 
 static ALWAYS_INLINE int region_arg(PyObject *obj) { return is_region(obj) ? 1 : fail("expected a Region"); }
 
@@ -164,8 +243,14 @@ static ALWAYS_INLINE int count_ok(Py_ssize_t nargs, Py_ssize_t lo, Py_ssize_t hi
 
 /* --- instances ------------------------------------------------------------------------------ */
 
+/* Through the type's tp_alloc, or PyType_GenericAlloc for a type without one. */
+static ALWAYS_INLINE PyObject *alloc(PyTypeObject *type) {
+    allocfunc allocate = type->tp_alloc != NULL ? type->tp_alloc : PyType_GenericAlloc;
+    return allocate(type, 0);
+}
+
 static inline PyObject *new_pair(PyTypeObject *type, int32_t a, int32_t b) {
-    Pair *obj = (Pair *)type->tp_alloc(type, 0);
+    Pair *obj = (Pair *)alloc(type);
     if (obj != NULL) {
         obj->a = a;
         obj->b = b;
@@ -174,7 +259,7 @@ static inline PyObject *new_pair(PyTypeObject *type, int32_t a, int32_t b) {
 }
 
 static inline PyObject *new_quad(PyTypeObject *type, int32_t a, int32_t b, int32_t c, int32_t d) {
-    Quad *obj = (Quad *)type->tp_alloc(type, 0);
+    Quad *obj = (Quad *)alloc(type);
     if (obj != NULL) {
         obj->a = a;
         obj->b = b;
@@ -189,9 +274,18 @@ static inline PyObject *new_quad(PyTypeObject *type, int32_t a, int32_t b, int32
 #define new_region(x, y, w, h) new_quad(RegionT, (x), (y), (w), (h))
 #define new_spacing(t, r, b, l) new_quad(SpacingT, (t), (r), (b), (l))
 
+static COLD void no_tp_free(void) {
+    PyErr_SetString(PyExc_SystemError, "no tp_free");
+    PyErr_WriteUnraisable(NULL);
+}
+
 static void dealloc(PyObject *self) {
     PyTypeObject *type = Py_TYPE(self);
-    type->tp_free(self);
+    if (UNLIKELY(type->tp_free == NULL)) {
+        no_tp_free();
+    } else {
+        type->tp_free(self);
+    }
     Py_DECREF(type);
 }
 
@@ -238,16 +332,28 @@ static ALWAYS_INLINE PyObject *construct(PyTypeObject *type, PyObject *const *na
     return n == 2 ? new_pair(type, f[0], f[1]) : new_quad(type, f[0], f[1], f[2], f[3]);
 }
 
+static COLD PyObject *replaced_constructor(PyObject *obj) {
+    Py_XDECREF(obj);
+    PyErr_SetString(PyExc_TypeError, "a replaced __new__ or __init__ is not supported");
+    return NULL;
+}
+
+/* The vectorcall stands for the type's call, tp_new then tp_init: only while neither has been
+ * replaced from Python (tp_init read after construction, as the type call reads it). */
 #define CONSTRUCTORS(name, names, n)                                                              \
-    static PyObject *name##_vectorcall(PyObject *type, PyObject *const *args, size_t nargsf,     \
-                                       PyObject *kwnames) {                                      \
-        return construct((PyTypeObject *)type, names, n, args, PyVectorcall_NARGS(nargsf),        \
-                         kwnames);                                                                \
-    }                                                                                             \
     static PyObject *name##_new(PyTypeObject *type, PyObject *args, PyObject *kwargs) {          \
         if (kwargs != NULL && PyDict_GET_SIZE(kwargs) != 0) return fail("use the call"), NULL;   \
         return construct(type, names, n, &PyTuple_GET_ITEM(args, 0), PyTuple_GET_SIZE(args),      \
                          NULL);                                                                   \
+    }                                                                                             \
+    static PyObject *name##_vectorcall(PyObject *callable, PyObject *const *args, size_t nargsf,  \
+                                       PyObject *kwnames) {                                      \
+        PyTypeObject *type = (PyTypeObject *)callable;                                            \
+        if (UNLIKELY(type->tp_new != name##_new)) return replaced_constructor(NULL);              \
+        PyObject *obj = construct(type, names, n, args, PyVectorcall_NARGS(nargsf), kwnames);     \
+        if (UNLIKELY(obj != NULL && type->tp_init != PyBaseObject_Type.tp_init))                  \
+            return replaced_constructor(obj);                                                     \
+        return obj;                                                                               \
     }
 
 CONSTRUCTORS(offset, offset_names, 2)
@@ -288,12 +394,6 @@ static inline Py_hash_t value_hash(const int32_t *f, int n) {
     return h == -1 ? -2 : (Py_hash_t)h;
 }
 
-static Py_hash_t pair_hash(PyObject *self) { return value_hash(&P(self)->a, 2); }
-static Py_hash_t quad_hash(PyObject *self) { return value_hash(&Q(self)->a, 4); }
-
-static Py_ssize_t pair_length(PyObject *self) { (void)self; return 2; }
-static Py_ssize_t quad_length(PyObject *self) { (void)self; return 4; }
-
 static PyObject *item_of(const int32_t *f, int n, Py_ssize_t i) {
     if (i < 0) i += n;
     if (i < 0 || i >= n) {
@@ -301,11 +401,8 @@ static PyObject *item_of(const int32_t *f, int n, Py_ssize_t i) {
         PyErr_SetObject(PyExc_IndexError, index_args);
         return NULL;
     }
-    return PyLong_FromLong(f[i]);
+    return int_result(f[i]);
 }
-
-static PyObject *pair_item(PyObject *self, Py_ssize_t i) { return item_of(&P(self)->a, 2, i); }
-static PyObject *quad_item(PyObject *self, Py_ssize_t i) { return item_of(&Q(self)->a, 4, i); }
 
 static inline int index_of(PyObject *key, Py_ssize_t *out) {
     if (PyLong_CheckExact(key) && PyUnstable_Long_IsCompact((PyLongObject *)key)) {
@@ -316,30 +413,62 @@ static inline int index_of(PyObject *key, Py_ssize_t *out) {
     return !(*out == -1 && PyErr_Occurred());
 }
 
-static PyObject *pair_subscript(PyObject *self, PyObject *key) {
-    Py_ssize_t i;
-    if (!index_of(key, &i)) return NULL;
-    return item_of(&P(self)->a, 2, i);
+/* The sequence slot stands for PyObject_GetItem(self, i) while __getitem__ is the class's own. */
+static COLD PyObject *item_by_getitem(PyObject *self, Py_ssize_t i) {
+    PyObject *key = PyLong_FromSsize_t(i);
+    if (key == NULL) return NULL;
+    PyObject *result = PyObject_GetItem(self, key);
+    Py_DECREF(key);
+    return result;
 }
 
-static PyObject *quad_subscript(PyObject *self, PyObject *key) {
-    Py_ssize_t i;
-    if (!index_of(key, &i)) return NULL;
-    return item_of(&Q(self)->a, 4, i);
-}
-
-#define FIELD_GETTER(name, Struct, member)                                                        \
-    static PyObject *name(PyObject *self, void *closure) {                                        \
-        (void)closure;                                                                            \
-        return PyLong_FromLong(((Struct *)self)->member);                                          \
+/* Hash, length, indexing and the sequence slot of class `cls` (type T, n fields). */
+#define PROTOCOL(cls, T, Struct, n)                                                               \
+    static Py_hash_t cls##_hash(PyObject *self) {                                                 \
+        RECEIVER_INT(self, T);                                                                    \
+        return value_hash(&((Struct *)self)->a, n);                                               \
+    }                                                                                             \
+    static Py_ssize_t cls##_length(PyObject *self) {                                              \
+        RECEIVER_INT(self, T);                                                                    \
+        return n;                                                                                 \
+    }                                                                                             \
+    static PyObject *cls##_subscript(PyObject *self, PyObject *key) {                             \
+        RECEIVER(self, T);                                                                        \
+        Py_ssize_t i;                                                                             \
+        if (!index_of(key, &i)) return NULL;                                                      \
+        return item_of(&((Struct *)self)->a, n, i);                                               \
+    }                                                                                             \
+    static PyObject *cls##_item(PyObject *self, Py_ssize_t i) {                                   \
+        if (UNLIKELY(Py_TYPE(self)->tp_as_mapping->mp_subscript != cls##_subscript))              \
+            return item_by_getitem(self, i);                                                      \
+        RECEIVER(self, T);                                                                        \
+        return item_of(&((Struct *)self)->a, n, i);                                               \
     }
 
-FIELD_GETTER(get_a2, Pair, a)
-FIELD_GETTER(get_b2, Pair, b)
-FIELD_GETTER(get_a4, Quad, a)
-FIELD_GETTER(get_b4, Quad, b)
-FIELD_GETTER(get_c4, Quad, c)
-FIELD_GETTER(get_d4, Quad, d)
+PROTOCOL(offset, OffsetT, Pair, 2)
+PROTOCOL(size, SizeT, Pair, 2)
+PROTOCOL(region, RegionT, Quad, 4)
+PROTOCOL(spacing, SpacingT, Quad, 4)
+
+#define FIELD_GETTER(name, T, Struct, member)                                                     \
+    static PyObject *name(PyObject *self, void *closure) {                                        \
+        (void)closure;                                                                            \
+        RECEIVER(self, T);                                                                        \
+        return int_result(((Struct *)self)->member);                                              \
+    }
+
+FIELD_GETTER(offset_x, OffsetT, Pair, a)
+FIELD_GETTER(offset_y, OffsetT, Pair, b)
+FIELD_GETTER(size_width, SizeT, Pair, a)
+FIELD_GETTER(size_height, SizeT, Pair, b)
+FIELD_GETTER(region_x, RegionT, Quad, a)
+FIELD_GETTER(region_y, RegionT, Quad, b)
+FIELD_GETTER(region_width, RegionT, Quad, c)
+FIELD_GETTER(region_height, RegionT, Quad, d)
+FIELD_GETTER(spacing_top, SpacingT, Quad, a)
+FIELD_GETTER(spacing_right, SpacingT, Quad, b)
+FIELD_GETTER(spacing_bottom, SpacingT, Quad, c)
+FIELD_GETTER(spacing_left, SpacingT, Quad, d)
 
 /* --- Offset --------------------------------------------------------------------------------- */
 
@@ -384,52 +513,70 @@ static PyObject *offset_multiply(PyObject *left, PyObject *right) {
 }
 
 static PyObject *offset_negative(PyObject *self) {
+    RECEIVER(self, OffsetT);
     return new_offset(neg32(P(self)->a), neg32(P(self)->b));
 }
 
-static int offset_bool(PyObject *self) { return P(self)->a != 0 || P(self)->b != 0; }
+static int offset_bool(PyObject *self) {
+    RECEIVER_INT(self, OffsetT);
+    return P(self)->a != 0 || P(self)->b != 0;
+}
 
-static int offset_equal(PyObject *self, PyObject *other) {
-    int32_t v[2];
-    if (Py_TYPE(other) == OffsetT || Py_TYPE(other) == SizeT) {
-        v[0] = P(other)->a;
-        v[1] = P(other)->b;
-    } else if (PyTuple_CheckExact(other) && PyTuple_GET_SIZE(other) == 2) {
-        if (!coord(PyTuple_GET_ITEM(other, 0), &v[0]) || !coord(PyTuple_GET_ITEM(other, 1), &v[1])) {
+static int same_pair(PyObject *self, int32_t a, int32_t b) { return P(self)->a == a && P(self)->b == b; }
+
+/* Anything but an Offset or a Size: out of line, so that comparing two instances needs no stack
+ * frame for the registers the tuple's conversion uses. */
+static NOINLINE int offset_equal_other(PyObject *self, PyObject *other) {
+    int32_t a, b;
+    if (Py_TYPE(other) == SizeT) {
+        if (UNLIKELY(!own_iteration(other, size_subscript, size_item))) return not_own_iteration(), -1;
+        return same_pair(self, P(other)->a, P(other)->b);
+    }
+    if (PyTuple_CheckExact(other) && PyTuple_GET_SIZE(other) == 2) {
+        if (!coord(PyTuple_GET_ITEM(other, 0), &a) || !coord(PyTuple_GET_ITEM(other, 1), &b)) {
             PyErr_Clear();
             return 0;
         }
-    } else {
-        return 0;
+        return same_pair(self, a, b);
     }
-    return P(self)->a == v[0] && P(self)->b == v[1];
+    return 0;
+}
+
+/* Another Offset is what is compared most: tested first, and read in place. */
+static ALWAYS_INLINE int offset_equal(PyObject *self, PyObject *other) {
+    if (LIKELY(Py_TYPE(other) == OffsetT)) {
+        if (UNLIKELY(!own_iteration(other, offset_subscript, offset_item))) return not_own_iteration(), -1;
+        return same_pair(self, P(other)->a, P(other)->b);
+    }
+    return offset_equal_other(self, other);
 }
 
 static PyObject *offset_richcompare(PyObject *self, PyObject *other, int op) {
     if (Py_TYPE(self) != OffsetT || (op != Py_EQ && op != Py_NE)) return not_implemented();
     int equal = offset_equal(self, other);
+    if (equal < 0) return NULL;
     return bool_of(op == Py_EQ ? equal : !equal);
 }
 
 static PyGetSetDef offset_getset[] = {
-    {"x", get_a2, NULL, NULL, NULL},
-    {"y", get_b2, NULL, NULL, NULL},
+    {"x", offset_x, NULL, NULL, NULL},
+    {"y", offset_y, NULL, NULL, NULL},
     {NULL, NULL, NULL, NULL, NULL},
 };
 
 static PyType_Slot offset_slots[] = {
     {Py_tp_new, offset_new},
     {Py_tp_dealloc, dealloc},
-    {Py_tp_hash, pair_hash},
+    {Py_tp_hash, offset_hash},
     {Py_tp_richcompare, offset_richcompare},
     {Py_nb_add, offset_add},
     {Py_nb_subtract, offset_subtract},
     {Py_nb_multiply, offset_multiply},
     {Py_nb_negative, offset_negative},
     {Py_nb_bool, offset_bool},
-    {Py_mp_subscript, pair_subscript},
-    {Py_mp_length, pair_length},
-    {Py_sq_item, pair_item},
+    {Py_mp_subscript, offset_subscript},
+    {Py_mp_length, offset_length},
+    {Py_sq_item, offset_item},
     {Py_tp_getset, offset_getset},
     {0, NULL},
 };
@@ -438,18 +585,24 @@ static PyType_Slot offset_slots[] = {
 
 static PyObject *size_region(PyObject *self, void *closure) {
     (void)closure;
+    RECEIVER(self, SizeT);
     return new_region(0, 0, P(self)->a, P(self)->b);
 }
 
 static PyObject *size_area(PyObject *self, void *closure) {
     (void)closure;
-    return PyLong_FromLong(mul32(P(self)->a, P(self)->b));
+    RECEIVER(self, SizeT);
+    return int_result(mul32(P(self)->a, P(self)->b));
 }
 
-static int size_bool(PyObject *self) { return mul32(P(self)->a, P(self)->b) != 0; }
+static int size_bool(PyObject *self) {
+    RECEIVER_INT(self, SizeT);
+    return mul32(P(self)->a, P(self)->b) != 0;
+}
 
 static int size_contains(PyObject *self, PyObject *item) {
     int32_t v[2];
+    RECEIVER_INT(self, SizeT);
     if (!strict_tuple(item, v, 2)) return -1;
     return v[0] >= 0 && v[0] < P(self)->a && v[1] >= 0 && v[1] < P(self)->b;
 }
@@ -471,8 +624,8 @@ static PyObject *size_add(PyObject *left, PyObject *right) {
 }
 
 static PyGetSetDef size_getset[] = {
-    {"width", get_a2, NULL, NULL, NULL},
-    {"height", get_b2, NULL, NULL, NULL},
+    {"width", size_width, NULL, NULL, NULL},
+    {"height", size_height, NULL, NULL, NULL},
     {"region", size_region, NULL, NULL, NULL},
     {"area", size_area, NULL, NULL, NULL},
     {NULL, NULL, NULL, NULL, NULL},
@@ -481,32 +634,45 @@ static PyGetSetDef size_getset[] = {
 static PyType_Slot size_slots[] = {
     {Py_tp_new, size_new},
     {Py_tp_dealloc, dealloc},
-    {Py_tp_hash, pair_hash},
+    {Py_tp_hash, size_hash},
     {Py_nb_add, size_add},
     {Py_nb_bool, size_bool},
     {Py_sq_contains, size_contains},
-    {Py_mp_subscript, pair_subscript},
-    {Py_mp_length, pair_length},
-    {Py_sq_item, pair_item},
+    {Py_mp_subscript, size_subscript},
+    {Py_mp_length, size_length},
+    {Py_sq_item, size_item},
     {Py_tp_getset, size_getset},
     {0, NULL},
 };
 
 /* --- Spacing -------------------------------------------------------------------------------- */
 
-static PyObject *spacing_add(PyObject *left, PyObject *right) {
+/* A tuple operand: out of line, so that adding two instances needs no stack frame for the
+ * registers the tuple's conversion uses. */
+static NOINLINE PyObject *spacing_add_tuple(PyObject *left, PyObject *right) {
     int32_t v[4];
-    if (Py_TYPE(left) != SpacingT) return not_implemented();
-    if (Py_TYPE(right) == SpacingT) {
-        memcpy(v, &Q(right)->a, sizeof v);
-    } else if (!strict_tuple(right, v, 4)) {
-        return NULL;
-    }
+    if (!strict_tuple(right, v, 4)) return NULL;
     Quad *s = Q(left);
     return new_spacing(add32(s->a, v[0]), add32(s->b, v[1]), add32(s->c, v[2]), add32(s->d, v[3]));
 }
 
+static PyObject *spacing_add(PyObject *left, PyObject *right) {
+    if (Py_TYPE(left) != SpacingT) return not_implemented();
+    if (LIKELY(Py_TYPE(right) == SpacingT)) {
+        /* As four lanes of one vector: summed before the allocation, one value kept across it. */
+        int32_t sum[4];
+        const int32_t *a = &Q(left)->a, *b = &Q(right)->a;
+        UNROLLED
+        for (int i = 0; i < 4; ++i) sum[i] = add32(a[i], b[i]);
+        Quad *obj = (Quad *)alloc(SpacingT);
+        if (obj != NULL) memcpy(&obj->a, sum, sizeof sum);
+        return (PyObject *)obj;
+    }
+    return spacing_add_tuple(left, right);
+}
+
 static int spacing_bool(PyObject *self) {
+    RECEIVER_INT(self, SpacingT);
     Quad *s = Q(self);
     return s->a != 0 || s->b != 0 || s->c != 0 || s->d != 0;
 }
@@ -526,6 +692,7 @@ static char *put_int(char *p, int32_t v) {
 
 static PyObject *spacing_css(PyObject *self, void *closure) {
     (void)closure;
+    RECEIVER(self, SpacingT);
     Quad *s = Q(self);
     char text[48];
     char *p = put_int(text, s->a);
@@ -540,7 +707,7 @@ static PyObject *spacing_css(PyObject *self, void *closure) {
         }
     }
     Py_ssize_t n = p - text;
-    PyObject *result = PyUnicode_New(n, 127);
+    PyObject *result = checked(PyUnicode_New(n, 127));
     if (result != NULL) memcpy(PyUnicode_1BYTE_DATA(result), text, (size_t)n);
     return result;
 }
@@ -580,6 +747,14 @@ static PyObject *spacing_unpack(PyObject *cls, PyObject *const *args, Py_ssize_t
         if (kwnames != NULL) return fail("keywords are not supported"), NULL;                 \
         return f(self, args, nargs);                                                          \
     }
+/* The same for a method of class T, which checks its receiver after binding, as the module's do. */
+#define METHOD(f, T)                                                                         \
+    static PyObject *f##_kw(PyObject *self, PyObject *const *args, Py_ssize_t nargs,          \
+                            PyObject *kwnames) {                                              \
+        if (kwnames != NULL) return fail("keywords are not supported"), NULL;                 \
+        RECEIVER(self, T);                                                                    \
+        return f(self, args, nargs);                                                          \
+    }
 #define KEYWORDS(f) (PyCFunction)(void (*)(void))(f##_kw)
 
 POSITIONAL_ONLY(spacing_unpack)
@@ -590,10 +765,10 @@ static PyMethodDef spacing_methods[] = {
 };
 
 static PyGetSetDef spacing_getset[] = {
-    {"top", get_a4, NULL, NULL, NULL},
-    {"right", get_b4, NULL, NULL, NULL},
-    {"bottom", get_c4, NULL, NULL, NULL},
-    {"left", get_d4, NULL, NULL, NULL},
+    {"top", spacing_top, NULL, NULL, NULL},
+    {"right", spacing_right, NULL, NULL, NULL},
+    {"bottom", spacing_bottom, NULL, NULL, NULL},
+    {"left", spacing_left, NULL, NULL, NULL},
     {"css", spacing_css, NULL, NULL, NULL},
     {NULL, NULL, NULL, NULL, NULL},
 };
@@ -601,12 +776,12 @@ static PyGetSetDef spacing_getset[] = {
 static PyType_Slot spacing_slots[] = {
     {Py_tp_new, spacing_new},
     {Py_tp_dealloc, dealloc},
-    {Py_tp_hash, quad_hash},
+    {Py_tp_hash, spacing_hash},
     {Py_nb_add, spacing_add},
     {Py_nb_bool, spacing_bool},
-    {Py_mp_subscript, quad_subscript},
-    {Py_mp_length, quad_length},
-    {Py_sq_item, quad_item},
+    {Py_mp_subscript, spacing_subscript},
+    {Py_mp_length, spacing_length},
+    {Py_sq_item, spacing_item},
     {Py_tp_methods, spacing_methods},
     {Py_tp_getset, spacing_getset},
     {0, NULL},
@@ -634,26 +809,31 @@ static inline int region_in(PyObject *r, PyObject *o) {
 
 static PyObject *region_right(PyObject *self, void *closure) {
     (void)closure;
-    return PyLong_FromLong(RIGHT(self));
+    RECEIVER(self, RegionT);
+    return int_result(RIGHT(self));
 }
 
 static PyObject *region_bottom(PyObject *self, void *closure) {
     (void)closure;
-    return PyLong_FromLong(BOTTOM(self));
+    RECEIVER(self, RegionT);
+    return int_result(BOTTOM(self));
 }
 
 static PyObject *region_area(PyObject *self, void *closure) {
     (void)closure;
-    return PyLong_FromLong(mul32(WIDTH(self), HEIGHT(self)));
+    RECEIVER(self, RegionT);
+    return int_result(mul32(WIDTH(self), HEIGHT(self)));
 }
 
 static PyObject *region_offset(PyObject *self, void *closure) {
     (void)closure;
+    RECEIVER(self, RegionT);
     return new_offset(X(self), Y(self));
 }
 
 static PyObject *region_size(PyObject *self, void *closure) {
     (void)closure;
+    RECEIVER(self, RegionT);
     return new_size(WIDTH(self), HEIGHT(self));
 }
 
@@ -672,9 +852,13 @@ static PyObject *region_richcompare(PyObject *self, PyObject *other, int op) {
     return bool_of(op == Py_EQ ? equal : !equal);
 }
 
-static int region_bool(PyObject *self) { return mul32(WIDTH(self), HEIGHT(self)) > 0; }
+static int region_bool(PyObject *self) {
+    RECEIVER_INT(self, RegionT);
+    return mul32(WIDTH(self), HEIGHT(self)) > 0;
+}
 
 static int region_contains_slot(PyObject *self, PyObject *item) {
+    RECEIVER_INT(self, RegionT);
     if (PyTuple_Check(item) && PyTuple_GET_SIZE(item) == 2) {
         int32_t v[2];
         if (tuple_items(item, v, 2)) return point_in(self, v[0], v[1]);
@@ -866,26 +1050,38 @@ static inline int32_t flip_factor(int32_t g, int32_t gw, int32_t c, int32_t cw) 
     return g < c ? 1 : -1;
 }
 
+/* The region's, the margin's and the container's values are kept in scalars: arrays of four
+ * here are vectorised by the compiler, stored whole and loaded back in halves. */
 static PyObject *region_constrain(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
     int mx, my;
     if (!count_ok(nargs, 4, 4) || !mode_of(args[0], &mx) || !mode_of(args[1], &my)) return NULL;
     if (Py_TYPE(args[2]) != SpacingT) return fail("expected a Spacing"), NULL;
     if (!region_arg(args[3])) return NULL;
-    const int32_t *r = &Q(self)->a, *m = &Q(args[2])->a, *c = &Q(args[3])->a;
-    int32_t x = r[0], y = r[1];
-    if (mx == MODE_INFLECT || my == MODE_INFLECT) {
-        int32_t g[4];
-        grown(r, m, g);
-        int32_t fx = mx == MODE_INFLECT ? flip_factor(g[0], g[2], c[0], c[2]) : 0;
-        int32_t fy = my == MODE_INFLECT ? flip_factor(g[1], g[3], c[1], c[3]) : 0;
-        x = add32(x, mul32(fx, add32(r[2], max32(m[3], m[1]))));
-        y = add32(y, mul32(fy, add32(r[3], max32(m[0], m[2]))));
+    PyObject *m = args[2], *c = args[3];
+    int32_t top = Q(m)->a, right = Q(m)->b, bottom = Q(m)->c, left = Q(m)->d;
+    int32_t x = X(self), y = Y(self), w = WIDTH(self), h = HEIGHT(self);
+    int no_margin = (top | right | bottom | left) == 0;
+    if (mx == MODE_INFLECT) {
+        int32_t gx = no_margin ? x : sub32(x, left);
+        int32_t gw = no_margin ? w : positive(add32(add32(right, left), w));
+        x = add32(x, mul32(flip_factor(gx, gw, X(c), WIDTH(c)), add32(w, max32(left, right))));
     }
-    int32_t s[4];
-    shrunk(c, m, s);
-    if (mx != MODE_NONE) x = confine(x, s[0], s[2], r[2]);
-    if (my != MODE_NONE) y = confine(y, s[1], s[3], r[3]);
-    return new_region(x, y, r[2], r[3]);
+    if (my == MODE_INFLECT) {
+        int32_t gy = no_margin ? y : sub32(y, top);
+        int32_t gh = no_margin ? h : positive(add32(add32(bottom, top), h));
+        y = add32(y, mul32(flip_factor(gy, gh, Y(c), HEIGHT(c)), add32(h, max32(top, bottom))));
+    }
+    if (mx != MODE_NONE) {
+        int32_t sx = no_margin ? X(c) : add32(X(c), left);
+        int32_t sw = no_margin ? WIDTH(c) : positive(sub32(WIDTH(c), add32(left, right)));
+        x = confine(x, sx, sw, w);
+    }
+    if (my != MODE_NONE) {
+        int32_t sy = no_margin ? Y(c) : add32(Y(c), top);
+        int32_t sh = no_margin ? HEIGHT(c) : positive(sub32(HEIGHT(c), add32(top, bottom)));
+        y = confine(y, sy, sh, h);
+    }
+    return new_region(x, y, w, h);
 }
 
 static PyObject *pieces(PyObject **items, Py_ssize_t n) {
@@ -1047,26 +1243,26 @@ static PyObject *region_get_scroll_to_visible(PyObject *cls, PyObject *const *ar
     return new_offset(dx, dy);
 }
 
-POSITIONAL_ONLY(region_contains)
-POSITIONAL_ONLY(region_contains_point)
-POSITIONAL_ONLY(region_contains_region)
-POSITIONAL_ONLY(region_overlaps)
-POSITIONAL_ONLY(region_intersection)
-POSITIONAL_ONLY(region_union)
-POSITIONAL_ONLY(region_clip)
-POSITIONAL_ONLY(region_grow)
-POSITIONAL_ONLY(region_shrink)
-POSITIONAL_ONLY(region_crop_size)
-POSITIONAL_ONLY(region_expand)
-POSITIONAL_ONLY(region_translate)
-POSITIONAL_ONLY(region_at_offset)
-POSITIONAL_ONLY(region_translate_inside)
-POSITIONAL_ONLY(region_inflect)
-POSITIONAL_ONLY(region_constrain)
-POSITIONAL_ONLY(region_split)
-POSITIONAL_ONLY(region_split_vertical)
-POSITIONAL_ONLY(region_split_horizontal)
-POSITIONAL_ONLY(region_get_spacing_between)
+METHOD(region_contains, RegionT)
+METHOD(region_contains_point, RegionT)
+METHOD(region_contains_region, RegionT)
+METHOD(region_overlaps, RegionT)
+METHOD(region_intersection, RegionT)
+METHOD(region_union, RegionT)
+METHOD(region_clip, RegionT)
+METHOD(region_grow, RegionT)
+METHOD(region_shrink, RegionT)
+METHOD(region_crop_size, RegionT)
+METHOD(region_expand, RegionT)
+METHOD(region_translate, RegionT)
+METHOD(region_at_offset, RegionT)
+METHOD(region_translate_inside, RegionT)
+METHOD(region_inflect, RegionT)
+METHOD(region_constrain, RegionT)
+METHOD(region_split, RegionT)
+METHOD(region_split_vertical, RegionT)
+METHOD(region_split_horizontal, RegionT)
+METHOD(region_get_spacing_between, RegionT)
 POSITIONAL_ONLY(region_from_union)
 POSITIONAL_ONLY(region_from_corners)
 POSITIONAL_ONLY(region_from_offset)
@@ -1102,10 +1298,10 @@ static PyMethodDef region_methods[] = {
 };
 
 static PyGetSetDef region_getset[] = {
-    {"x", get_a4, NULL, NULL, NULL},
-    {"y", get_b4, NULL, NULL, NULL},
-    {"width", get_c4, NULL, NULL, NULL},
-    {"height", get_d4, NULL, NULL, NULL},
+    {"x", region_x, NULL, NULL, NULL},
+    {"y", region_y, NULL, NULL, NULL},
+    {"width", region_width, NULL, NULL, NULL},
+    {"height", region_height, NULL, NULL, NULL},
     {"right", region_right, NULL, NULL, NULL},
     {"bottom", region_bottom, NULL, NULL, NULL},
     {"area", region_area, NULL, NULL, NULL},
@@ -1117,14 +1313,14 @@ static PyGetSetDef region_getset[] = {
 static PyType_Slot region_slots[] = {
     {Py_tp_new, region_new},
     {Py_tp_dealloc, dealloc},
-    {Py_tp_hash, quad_hash},
+    {Py_tp_hash, region_hash},
     {Py_tp_richcompare, region_richcompare},
     {Py_nb_add, region_add},
     {Py_nb_bool, region_bool},
     {Py_sq_contains, region_contains_slot},
-    {Py_mp_subscript, quad_subscript},
-    {Py_mp_length, quad_length},
-    {Py_sq_item, quad_item},
+    {Py_mp_subscript, region_subscript},
+    {Py_mp_length, region_length},
+    {Py_sq_item, region_item},
     {Py_tp_methods, region_methods},
     {Py_tp_getset, region_getset},
     {0, NULL},
