@@ -41,11 +41,15 @@ Found point_of(PyObject* obj, int32_t (&point)[2]) {
 int contains_item(PyObject* self, PyObject* item) {
     const Region* me = receiver<Region>(self);
     if (me == nullptr) [[unlikely]] return -1;
-    if (is_instance<Region>(item)) return formula::contains_region(*me, value_of<Region>(item));
+    // A tuple is tested first, as the most common item: no Region is a tuple, so the order of
+    // the two tests changes no answer.
     int32_t point[2];
-    Found found = point_of(item, point);
-    if (found != Found::yes) return found == Found::no ? 0 : -1;
-    return formula::contains(*me, point[0], point[1]) ? 1 : 0;
+    if (strict_tuple<Mode::Quiet>(item, point)) [[likely]] return formula::contains(*me, point[0], point[1]) ? 1 : 0;
+    if (!forget_error()) return -1;
+    if (is_instance<Region>(item)) return formula::contains_region(*me, value_of<Region>(item));
+    if (!is_instance<Offset>(item)) return 0;
+    const Offset& o = value_of<Offset>(item);
+    return formula::contains(*me, o.x, o.y) ? 1 : 0;
 }
 
 // `region + delta` and `region - delta`: the delta is anything that unpacks to two ints, and

@@ -49,7 +49,7 @@ KS_COLD PyObject* expected_size() {
 }
 
 // The right operand of + and -: a strict 2-tuple of ints or a Size.
-Found size_operand(PyObject* obj, int32_t (&pair)[2]) {
+KS_ALWAYS_INLINE inline Found size_operand(PyObject* obj, int32_t (&pair)[2]) {
     if (strict_tuple<Mode::Quiet>(obj, pair)) return Found::yes;
     if (!forget_error()) return Found::error;
     if (!is_instance<Size>(obj)) return Found::no;
