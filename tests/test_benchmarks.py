@@ -129,6 +129,31 @@ def test_floor_agrees_with_the_module_on_edge_values(stmt, needs, namespaces):
     assert result(stmt, namespaces[operations.OURS]) == result(stmt, namespaces[operations.FLOOR])
 
 
+# The floor must not be cheaper by skipping a check the module's behaviour needs: once a class's
+# __getitem__ or __init__ is replaced from Python, reading an instance's stored values or
+# letting the vectorcall stand for the type's call would give a wrong answer. The floor refuses
+# what the module handles, so each statement must raise TypeError there, never answer.
+REPLACED = [
+    ("Offset.__getitem__ = lambda self, i: 0", "Region(1, 2, 3, 4).translate(Offset(1, 2))"),
+    ("Offset.__getitem__ = lambda self, i: 0", "Offset(1, 2) == Offset(1, 2)"),
+    ("Spacing.__getitem__ = lambda self, i: 0", "Region(1, 2, 3, 4).grow(Spacing(1, 1, 1, 1))"),
+    ("Offset.__iter__ = lambda self: iter((0, 0))", "Region(1, 2, 3, 4) + Offset(1, 2)"),
+    ("Size.__init__ = lambda self, *args: None", "Size(1, 2)"),
+    ("Region.__new__ = lambda cls, *args: object()", "Region(1, 2, 3, 4)"),
+]
+
+
+@pytest.mark.parametrize("replace, stmt", REPLACED, ids=[f"{r} / {s}" for r, s in REPLACED])
+def test_floor_makes_the_checks_a_replaced_member_needs(replace, stmt, floor_dir: Path):
+    code = (f"import sys; sys.path.insert(0, {str(floor_dir)!r})\n"
+            "from ks_floor import Offset, Size, Region, Spacing\n"
+            f"{replace}\n"
+            f"try:\n    {stmt}\nexcept TypeError:\n    print('refused')\n")
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.strip() == "refused"
+
+
 def test_runner_smoke(floor_dir: Path):
     env = dict(os.environ, KS_FLOOR_DIR=str(floor_dir))
     done = subprocess.run(
