@@ -4,8 +4,9 @@
  *
  * Deliberately minimal: METH_FASTCALL | METH_KEYWORDS methods, a vectorcall constructor, exact ints of one digit
  * read in place (PyLong_AsLong with the 32-bit range check for the rest), exact tuple checks, one
- * allocation through the type's tp_alloc, the IndexError raised with a ready-made args tuple. Errors are
- * raised but their messages are generic; inputs outside the benchmarked forms may be refused.
+ * allocation through the type's tp_alloc, the IndexError raised with a ready-made args tuple. It makes
+ * the checks the module's behaviour requires (below), so that it is not cheaper for skipping them.
+ * Errors are raised but their messages are generic; inputs outside the benchmarked forms may be refused.
  * Results on valid input match the real module (the benchmark checks this before timing).
  * The types are built like the real ones: heap types, Py_TPFLAGS_DEFAULT only, no tp_iter. */
 #define PY_SSIZE_T_CLEAN
