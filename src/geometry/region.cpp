@@ -26,7 +26,7 @@ PyObject* repr(const Region& r) {
 
 // A point given as a strict pair of ints or as an Offset. Why a tuple was refused does not
 // matter to the callers, so its error is dropped (unless it must end the call).
-Found point_of(PyObject* obj, int32_t (&point)[2]) {
+KS_ALWAYS_INLINE inline Found point_of(PyObject* obj, int32_t (&point)[2]) {
     if (strict_tuple<Mode::Quiet>(obj, point)) [[likely]] return Found::yes;
     if (!forget_error()) return Found::error;
     if (!is_instance<Offset>(obj)) return Found::no;
@@ -41,15 +41,19 @@ Found point_of(PyObject* obj, int32_t (&point)[2]) {
 int contains_item(PyObject* self, PyObject* item) {
     const Region* me = receiver<Region>(self);
     if (me == nullptr) [[unlikely]] return -1;
-    // A tuple is tested first, as the most common item: no Region is a tuple, so the order of
-    // the two tests changes no answer.
+    // A point is tested first, as the most common item: no Region is a tuple or an Offset, so
+    // the order of the tests changes no answer.
     int32_t point[2];
-    if (strict_tuple<Mode::Quiet>(item, point)) [[likely]] return formula::contains(*me, point[0], point[1]) ? 1 : 0;
-    if (!forget_error()) return -1;
-    if (is_instance<Region>(item)) return formula::contains_region(*me, value_of<Region>(item));
-    if (!is_instance<Offset>(item)) return 0;
-    const Offset& o = value_of<Offset>(item);
-    return formula::contains(*me, o.x, o.y) ? 1 : 0;
+    switch (point_of(item, point)) {
+        case Found::yes:
+            return formula::contains(*me, point[0], point[1]) ? 1 : 0;
+        case Found::no:
+            break;
+        case Found::error:
+            return -1;
+    }
+    if (!is_instance<Region>(item)) return 0;
+    return formula::contains_region(*me, value_of<Region>(item));
 }
 
 // `region + delta` and `region - delta`: the delta is anything that unpacks to two ints, and
