@@ -192,38 +192,30 @@ static ALWAYS_INLINE int strict_tuple(PyObject *obj, int32_t *out, Py_ssize_t n)
 #define Q(o) ((Quad *)(o))
 #define P(o) ((Pair *)(o))
 
-static ALWAYS_INLINE int read_pair(PyObject *obj, int32_t *out, binaryfunc subscript, ssizeargfunc item) {
+/* The n values of an instance, while its iteration still yields them. */
+static ALWAYS_INLINE int read_values(PyObject *obj, int32_t *out, int n, binaryfunc subscript,
+                                     ssizeargfunc item) {
     if (UNLIKELY(!own_iteration(obj, subscript, item))) {
         not_own_iteration();
         return 0;
     }
-    out[0] = P(obj)->a;
-    out[1] = P(obj)->b;
-    return 1;
-}
-
-static ALWAYS_INLINE int read_quad(PyObject *obj, int32_t *out, binaryfunc subscript, ssizeargfunc item) {
-    if (UNLIKELY(!own_iteration(obj, subscript, item))) {
-        not_own_iteration();
-        return 0;
-    }
-    memcpy(out, &Q(obj)->a, 4 * sizeof(int32_t));
+    memcpy(out, &Q(obj)->a, (size_t)n * sizeof(int32_t));
     return 1;
 }
 
 /* A pair: a 2-tuple, or an Offset or Size (what iterating them yields). */
 static ALWAYS_INLINE int pair(PyObject *obj, int32_t *out) {
     if (PyTuple_Check(obj)) return tuple_items(obj, out, 2);
-    if (Py_TYPE(obj) == OffsetT) return read_pair(obj, out, offset_subscript, offset_item);
-    if (Py_TYPE(obj) == SizeT) return read_pair(obj, out, size_subscript, size_item);
+    if (Py_TYPE(obj) == OffsetT) return read_values(obj, out, 2, offset_subscript, offset_item);
+    if (Py_TYPE(obj) == SizeT) return read_values(obj, out, 2, size_subscript, size_item);
     return fail("expected a tuple");
 }
 
 /* Four values: a 4-tuple, or a Spacing or Region. */
 static ALWAYS_INLINE int quad(PyObject *obj, int32_t *out) {
     if (PyTuple_CheckExact(obj)) return tuple_items(obj, out, 4);
-    if (Py_TYPE(obj) == SpacingT) return read_quad(obj, out, spacing_subscript, spacing_item);
-    if (Py_TYPE(obj) == RegionT) return read_quad(obj, out, region_subscript, region_item);
+    if (Py_TYPE(obj) == SpacingT) return read_values(obj, out, 4, spacing_subscript, spacing_item);
+    if (Py_TYPE(obj) == RegionT) return read_values(obj, out, 4, region_subscript, region_item);
     return strict_tuple(obj, out, 4);
 }
 
@@ -523,31 +515,32 @@ static int offset_bool(PyObject *self) {
     return P(self)->a != 0 || P(self)->b != 0;
 }
 
-static int same_pair(PyObject *self, int32_t a, int32_t b) { return P(self)->a == a && P(self)->b == b; }
+static int same_pair(PyObject *self, const int32_t *v) { return P(self)->a == v[0] && P(self)->b == v[1]; }
 
-/* Anything but an Offset or a Size: out of line, so that comparing two instances needs no stack
- * frame for the registers the tuple's conversion uses. */
+/* Anything but an Offset: out of line, so that comparing two Offsets needs no stack frame for
+ * the registers the tuple's conversion uses. */
 static NOINLINE int offset_equal_other(PyObject *self, PyObject *other) {
-    int32_t a, b;
+    int32_t v[2];
     if (Py_TYPE(other) == SizeT) {
-        if (UNLIKELY(!own_iteration(other, size_subscript, size_item))) return not_own_iteration(), -1;
-        return same_pair(self, P(other)->a, P(other)->b);
+        if (!read_values(other, v, 2, size_subscript, size_item)) return -1;
+        return same_pair(self, v);
     }
     if (PyTuple_CheckExact(other) && PyTuple_GET_SIZE(other) == 2) {
-        if (!coord(PyTuple_GET_ITEM(other, 0), &a) || !coord(PyTuple_GET_ITEM(other, 1), &b)) {
+        if (!tuple_items(other, v, 2)) {
             PyErr_Clear();
             return 0;
         }
-        return same_pair(self, a, b);
+        return same_pair(self, v);
     }
     return 0;
 }
 
 /* Another Offset is what is compared most: tested first, and read in place. */
 static ALWAYS_INLINE int offset_equal(PyObject *self, PyObject *other) {
+    int32_t v[2];
     if (LIKELY(Py_TYPE(other) == OffsetT)) {
-        if (UNLIKELY(!own_iteration(other, offset_subscript, offset_item))) return not_own_iteration(), -1;
-        return same_pair(self, P(other)->a, P(other)->b);
+        if (!read_values(other, v, 2, offset_subscript, offset_item)) return -1;
+        return same_pair(self, v);
     }
     return offset_equal_other(self, other);
 }
