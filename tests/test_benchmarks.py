@@ -154,6 +154,23 @@ def test_floor_makes_the_checks_a_replaced_member_needs(replace, stmt, floor_dir
     assert done.stdout.strip() == "refused"
 
 
+# The type's call binds every keyword before it converts any argument: a doubled or unknown
+# keyword is refused before an argument's __index__ runs, and a doubled one never overwrites.
+@pytest.mark.parametrize("call", ["Offset(index, x=2)", "Region(index, 0, z=1)",
+                                  "Spacing(index, top=1)", "Size(index, height=2, width=3)"])
+def test_floor_binds_keywords_before_it_converts(call, namespaces):
+    converted = []
+
+    class Index:
+        def __index__(self):
+            converted.append(self)
+            return 1
+
+    with pytest.raises(TypeError):
+        eval(call, dict(namespaces[operations.FLOOR], index=Index()))
+    assert converted == []
+
+
 def test_runner_smoke(floor_dir: Path):
     env = dict(os.environ, KS_FLOOR_DIR=str(floor_dir))
     done = subprocess.run(

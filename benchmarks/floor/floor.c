@@ -289,7 +289,8 @@ static PyObject *not_implemented(void) { return Py_NewRef(Py_NotImplemented); }
 
 static PyObject *offset_names[2], *size_names[2], *region_names[4], *spacing_names[4];
 
-static int find_name(PyObject *const *names, int n, PyObject *key) {
+/* Any field by pointer, then by content: for keywords out of field order or not interned. */
+static NOINLINE int find_name(PyObject *const *names, int n, PyObject *key) {
     for (int i = 0; i < n; ++i) {
         if (names[i] == key) return i;
     }
@@ -297,6 +298,31 @@ static int find_name(PyObject *const *names, int n, PyObject *key) {
         if (PyUnicode_Compare(names[i], key) == 0) return i;
     }
     return -1;
+}
+
+/* Keywords bind before anything is converted, as the type's call must: a doubled or unknown
+ * keyword is refused before any argument's __index__ runs. Keywords mostly come in field order
+ * and interned, so the fields after the previous keyword's are searched first, by pointer. */
+static ALWAYS_INLINE int bind_keywords(PyObject *const *names, int n, PyObject *const *args,
+                                       Py_ssize_t nargs, PyObject *kwnames, PyObject **slots) {
+    if (nargs > n) return fail("too many arguments"), 0;
+    UNROLLED
+    for (int i = 0; i < n; ++i) slots[i] = i < nargs ? args[i] : NULL;
+    Py_ssize_t nk = PyTuple_GET_SIZE(kwnames);
+    int next = (int)nargs;
+    for (Py_ssize_t k = 0; k < nk; ++k) {
+        PyObject *key = PyTuple_GET_ITEM(kwnames, k);
+        int i = next;
+        while (i < n && names[i] != key) ++i;
+        if (UNLIKELY(i == n)) {
+            i = find_name(names, n, key);
+            if (i < 0) return fail("unexpected keyword"), 0;
+        }
+        if (slots[i] != NULL) return fail("multiple values"), 0;
+        slots[i] = args[nargs + k];
+        next = i + 1;
+    }
+    return 1;
 }
 
 static ALWAYS_INLINE PyObject *construct(PyTypeObject *type, PyObject *const *names, int n,
@@ -309,18 +335,18 @@ static ALWAYS_INLINE PyObject *construct(PyTypeObject *type, PyObject *const *na
         }
         return n == 2 ? new_pair(type, f[0], f[1]) : new_quad(type, f[0], f[1], f[2], f[3]);
     }
-    memset(f, 0, sizeof f);
-    if (nargs > n) return fail("too many arguments"), NULL;
-    for (Py_ssize_t i = 0; i < nargs; ++i) {
-        if (!coord(args[i], &f[i])) return NULL;
-    }
+    PyObject *slots[4];
     if (kwnames != NULL) {
-        Py_ssize_t nk = PyTuple_GET_SIZE(kwnames);
-        for (Py_ssize_t k = 0; k < nk; ++k) {
-            int i = find_name(names, n, PyTuple_GET_ITEM(kwnames, k));
-            if (i < 0) return fail("unexpected keyword"), NULL;
-            if (!coord(args[nargs + k], &f[i])) return NULL;
-        }
+        if (!bind_keywords(names, n, args, nargs, kwnames, slots)) return NULL;
+    } else {
+        if (nargs > n) return fail("too many arguments"), NULL;
+        UNROLLED
+        for (int i = 0; i < n; ++i) slots[i] = i < nargs ? args[i] : NULL;
+    }
+    UNROLLED
+    for (int i = 0; i < n; ++i) {
+        f[i] = 0;
+        if (slots[i] != NULL && !coord(slots[i], &f[i])) return NULL;
     }
     return n == 2 ? new_pair(type, f[0], f[1]) : new_quad(type, f[0], f[1], f[2], f[3]);
 }
