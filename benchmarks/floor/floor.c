@@ -302,7 +302,8 @@ static NOINLINE int find_name(PyObject *const *names, int n, PyObject *key) {
 
 /* Keywords bind before anything is converted, as the type's call must: a doubled or unknown
  * keyword is refused before any argument's __index__ runs. Keywords mostly come in field order
- * and interned, so the fields after the previous keyword's are searched first, by pointer. */
+ * and interned, so the fields after the previous keyword's are searched first, by pointer; a
+ * field found there is after every field given so far, so it cannot be doubled. */
 static ALWAYS_INLINE int bind_keywords(PyObject *const *names, int n, PyObject *const *args,
                                        Py_ssize_t nargs, PyObject *kwnames, PyObject **slots) {
     if (nargs > n) return fail("too many arguments"), 0;
@@ -314,11 +315,11 @@ static ALWAYS_INLINE int bind_keywords(PyObject *const *names, int n, PyObject *
         PyObject *key = PyTuple_GET_ITEM(kwnames, k);
         int i = next;
         while (i < n && names[i] != key) ++i;
-        if (UNLIKELY(i == n)) {
+        if (UNLIKELY(i == n)) { /* out of order: the field may have been given already */
             i = find_name(names, n, key);
             if (i < 0) return fail("unexpected keyword"), 0;
+            if (slots[i] != NULL) return fail("multiple values"), 0;
         }
-        if (slots[i] != NULL) return fail("multiple values"), 0;
         slots[i] = args[nargs + k];
         next = i + 1;
     }
