@@ -2,11 +2,12 @@
 
     python benchmarks/floor/build.py [OUTPUT_DIR]
 
-Prints the directory that holds the built module. The module is rebuilt only when floor.c is
-newer than it. It uses the same optimisation level as the real module's Release build, and like
-it (and like CPython's own extensions) it is built without assertions, so the two are compared
-like for like: with assertions, every PyTuple_GET_SIZE and compact-int read checks its object's
-type again, work the module does not do.
+Prints the directory that holds the built module. The module is rebuilt only when floor.c or
+this script (which holds the compiler line) is newer than it. It uses the same optimisation
+level as the real module's Release build, and like it (and like CPython's own extensions) it is
+built without assertions, so the two are compared like for like: with assertions, every
+PyTuple_GET_SIZE and compact-int read checks its object's type again, work the module does not
+do.
 
 Linux (and other ELF systems) and macOS are built with the interpreter's C compiler, linked the
 way CPython links its own extensions there. Windows is not built: that needs MSVC's environment
@@ -52,7 +53,8 @@ def compiler() -> list[str]:
 def build(output_dir: Path = DEFAULT_OUTPUT) -> Path:
     output_dir.mkdir(parents=True, exist_ok=True)
     target = output_dir / f"ks_floor{sysconfig.get_config_var('EXT_SUFFIX')}"
-    if target.exists() and target.stat().st_mtime >= SOURCE.stat().st_mtime:
+    made_from = max(SOURCE.stat().st_mtime, Path(__file__).stat().st_mtime)
+    if target.exists() and target.stat().st_mtime >= made_from:
         return output_dir
     include = sysconfig.get_paths()["include"]
     command = [
