@@ -4,6 +4,9 @@
 //   KS_COLD           rarely run (error formatting): kept out of the hot code's way
 //   KS_NOINLINE       never inlined
 //   KS_ALWAYS_INLINE  inlined wherever it is called, whatever the inliner's size estimate
+//   KS_HIDDEN         on the declaration of the module's own global data: hidden visibility,
+//                     which -fvisibility=hidden gives definitions only, so that code of other
+//                     files addresses it directly rather than loading its address from the GOT
 #pragma once
 #include <Python.h>
 
@@ -19,6 +22,13 @@
 #define KS_COLD
 #define KS_NOINLINE
 #define KS_ALWAYS_INLINE
+#endif
+
+// Windows has no symbol interposition (and GCC there no visibility): nothing to say.
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
+#define KS_HIDDEN [[gnu::visibility("hidden")]]
+#else
+#define KS_HIDDEN
 #endif
 
 // A critical section on one object: on a free-threaded build it keeps other threads from

@@ -51,8 +51,8 @@ struct ClassDef {
     ssizeargfunc sq_item;       // the derived sequence slot
 };
 
-extern const ClassDef* const class_defs[kClassCount];
-extern PyTypeObject* class_types[kClassCount];
+KS_HIDDEN extern const ClassDef* const class_defs[kClassCount];
+KS_HIDDEN extern PyTypeObject* class_types[kClassCount];
 
 // Creates (once) and returns the type object of class `id`; nullptr with an error set on failure.
 PyTypeObject* create_type(int id);
