@@ -164,17 +164,24 @@ PyObject* from_union(PyObject* regions) {
     return union_of_iteration(regions);
 }
 
-// The pieces are made in tuple order, and the tuple last.
+// Releases the first `count` pieces made, after a failure.
+KS_COLD PyObject* drop_pieces(PyObject* const* made, size_t count) {
+    for (size_t i = 0; i < count; ++i) Py_DECREF(made[i]);
+    return nullptr;
+}
+
+// The pieces are made in tuple order, and the tuple last. Plain pointers rather than Refs: a
+// Ref's destructor would test each released slot again after the tuple has taken it.
 template <size_t N>
-PyObject* new_regions(const Region (&pieces)[N]) {
-    Ref made[N];
+KS_ALWAYS_INLINE inline PyObject* new_regions(const Region (&pieces)[N]) {
+    PyObject* made[N];
     for (size_t i = 0; i < N; ++i) {
-        made[i] = Ref(make_instance(pieces[i]));
-        if (!made[i]) return nullptr;
+        made[i] = make_instance(pieces[i]);
+        if (made[i] == nullptr) [[unlikely]] return drop_pieces(made, i);
     }
     PyObject* tuple = checked(PyTuple_New(static_cast<Py_ssize_t>(N)));
-    if (tuple == nullptr) return nullptr;
-    for (size_t i = 0; i < N; ++i) PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(i), made[i].release());
+    if (tuple == nullptr) [[unlikely]] return drop_pieces(made, N);
+    for (size_t i = 0; i < N; ++i) PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(i), made[i]);
     return tuple;
 }
 
