@@ -1105,19 +1105,22 @@ static PyObject *region_constrain(PyObject *self, PyObject *const *args, Py_ssiz
     return new_region(x, y, w, h);
 }
 
-static PyObject *pieces(PyObject **items, Py_ssize_t n) {
+/* Releases the first n pieces made, after a failure. */
+static COLD PyObject *drop_pieces(PyObject **made, Py_ssize_t n) {
+    for (Py_ssize_t i = 0; i < n; ++i) Py_DECREF(made[i]);
+    return NULL;
+}
+
+/* The pieces made in order, each checked as it is made, then the tuple. */
+static ALWAYS_INLINE PyObject *pieces(const int32_t (*values)[4], Py_ssize_t n) {
+    PyObject *made[4];
     for (Py_ssize_t i = 0; i < n; ++i) {
-        if (items[i] == NULL) {
-            for (Py_ssize_t k = 0; k < n; ++k) Py_XDECREF(items[k]);
-            return NULL;
-        }
+        made[i] = new_region(values[i][0], values[i][1], values[i][2], values[i][3]);
+        if (made[i] == NULL) return drop_pieces(made, i);
     }
     PyObject *tuple = PyTuple_New(n);
-    if (tuple == NULL) {
-        for (Py_ssize_t k = 0; k < n; ++k) Py_DECREF(items[k]);
-        return NULL;
-    }
-    for (Py_ssize_t i = 0; i < n; ++i) PyTuple_SET_ITEM(tuple, i, items[i]);
+    if (tuple == NULL) return drop_pieces(made, n);
+    for (Py_ssize_t i = 0; i < n; ++i) PyTuple_SET_ITEM(tuple, i, made[i]);
     return tuple;
 }
 
@@ -1131,13 +1134,13 @@ static PyObject *region_split(PyObject *self, PyObject *const *args, Py_ssize_t 
     int32_t x = X(self), y = Y(self), w = WIDTH(self), h = HEIGHT(self);
     cx = from_far_edge(cx, w);
     cy = from_far_edge(cy, h);
-    PyObject *items[4] = {
-        new_region(x, y, cx, cy),
-        new_region(add32(x, cx), y, sub32(w, cx), cy),
-        new_region(x, add32(y, cy), cx, sub32(h, cy)),
-        new_region(add32(x, cx), add32(y, cy), sub32(w, cx), sub32(h, cy)),
+    const int32_t values[4][4] = {
+        {x, y, cx, cy},
+        {add32(x, cx), y, sub32(w, cx), cy},
+        {x, add32(y, cy), cx, sub32(h, cy)},
+        {add32(x, cx), add32(y, cy), sub32(w, cx), sub32(h, cy)},
     };
-    return pieces(items, 4);
+    return pieces(values, 4);
 }
 
 static PyObject *region_split_vertical(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
@@ -1145,8 +1148,8 @@ static PyObject *region_split_vertical(PyObject *self, PyObject *const *args, Py
     if (!count_ok(nargs, 1, 1) || !coord(args[0], &cut)) return NULL;
     int32_t x = X(self), y = Y(self), w = WIDTH(self), h = HEIGHT(self);
     cut = from_far_edge(cut, w);
-    PyObject *items[2] = {new_region(x, y, cut, h), new_region(add32(x, cut), y, sub32(w, cut), h)};
-    return pieces(items, 2);
+    const int32_t values[2][4] = {{x, y, cut, h}, {add32(x, cut), y, sub32(w, cut), h}};
+    return pieces(values, 2);
 }
 
 static PyObject *region_split_horizontal(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
@@ -1154,8 +1157,8 @@ static PyObject *region_split_horizontal(PyObject *self, PyObject *const *args, 
     if (!count_ok(nargs, 1, 1) || !coord(args[0], &cut)) return NULL;
     int32_t x = X(self), y = Y(self), w = WIDTH(self), h = HEIGHT(self);
     cut = from_far_edge(cut, h);
-    PyObject *items[2] = {new_region(x, y, w, cut), new_region(x, add32(y, cut), w, sub32(h, cut))};
-    return pieces(items, 2);
+    const int32_t values[2][4] = {{x, y, w, cut}, {x, add32(y, cut), w, sub32(h, cut)}};
+    return pieces(values, 2);
 }
 
 static PyObject *region_get_spacing_between(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
