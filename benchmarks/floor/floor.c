@@ -414,7 +414,9 @@ static inline Py_hash_t value_hash(const int32_t *f, int n) {
     return h == -1 ? -2 : (Py_hash_t)h;
 }
 
-static PyObject *item_of(const int32_t *f, int n, Py_ssize_t i) {
+/* Written into each class's slots, so that n is a constant there and the item needs no call
+ * and no stack frame of its own. */
+static ALWAYS_INLINE PyObject *item_of(const int32_t *f, int n, Py_ssize_t i) {
     if (i < 0) i += n;
     if (i < 0 || i >= n) {
         /* A tuple value is taken as the exception's args as it is: no tuple made per raise. */
@@ -544,39 +546,40 @@ static int offset_bool(PyObject *self) {
 
 static int same_pair(PyObject *self, const int32_t *v) { return P(self)->a == v[0] && P(self)->b == v[1]; }
 
+/* `==` or `!=` as the result object, from whether the two are equal (negative: an error). */
+static ALWAYS_INLINE PyObject *equality_result(int equal, int op) {
+    if (equal < 0) return NULL;
+    return bool_of(op == Py_EQ ? equal : !equal);
+}
+
 /* Anything but an Offset: out of line, so that comparing two Offsets needs no stack frame for
- * the registers the tuple's conversion uses. */
-static NOINLINE int offset_equal_other(PyObject *self, PyObject *other) {
+ * the registers the tuple's conversion uses; it makes the result itself, so the caller passes
+ * the call on and keeps nothing of its own across it. */
+static NOINLINE PyObject *offset_compare_other(PyObject *self, PyObject *other, int op) {
     int32_t v[2];
     if (Py_TYPE(other) == SizeT) {
-        if (!read_values(other, v, 2, size_subscript, size_item)) return -1;
-        return same_pair(self, v);
+        if (!read_values(other, v, 2, size_subscript, size_item)) return NULL;
+        return equality_result(same_pair(self, v), op);
     }
     if (PyTuple_CheckExact(other) && PyTuple_GET_SIZE(other) == 2) {
         if (!tuple_items(other, v, 2)) {
             PyErr_Clear();
-            return 0;
+            return equality_result(0, op);
         }
-        return same_pair(self, v);
+        return equality_result(same_pair(self, v), op);
     }
-    return 0;
+    return equality_result(0, op);
 }
 
 /* Another Offset is what is compared most: tested first, and read in place. */
-static ALWAYS_INLINE int offset_equal(PyObject *self, PyObject *other) {
-    int32_t v[2];
-    if (LIKELY(Py_TYPE(other) == OffsetT)) {
-        if (!read_values(other, v, 2, offset_subscript, offset_item)) return -1;
-        return same_pair(self, v);
-    }
-    return offset_equal_other(self, other);
-}
-
 static PyObject *offset_richcompare(PyObject *self, PyObject *other, int op) {
     if (Py_TYPE(self) != OffsetT || (op != Py_EQ && op != Py_NE)) return not_implemented();
-    int equal = offset_equal(self, other);
-    if (equal < 0) return NULL;
-    return bool_of(op == Py_EQ ? equal : !equal);
+    if (LIKELY(Py_TYPE(other) == OffsetT)) {
+        int32_t v[2];
+        if (!read_values(other, v, 2, offset_subscript, offset_item)) return NULL;
+        return equality_result(same_pair(self, v), op);
+    }
+    return offset_compare_other(self, other, op);
 }
 
 static PyGetSetDef offset_getset[] = {
@@ -1241,7 +1244,7 @@ static PyObject *region_from_offset(PyObject *cls, PyObject *const *args, Py_ssi
 
 static inline int32_t abs32(int32_t v) { return v < 0 ? neg32(v) : v; }
 
-static int32_t scroll_step(int32_t w, int32_t wend, int32_t ws, int32_t r, int32_t rs) {
+static ALWAYS_INLINE int32_t scroll_step(int32_t w, int32_t wend, int32_t ws, int32_t r, int32_t rs) {
     int32_t clipped = add32(r, min32(rs, ws));
     if (w <= r && r < wend && w <= clipped && clipped < wend) return 0;
     int32_t a = sub32(r, w), b = sub32(clipped, wend);
