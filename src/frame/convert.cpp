@@ -62,16 +62,15 @@ int64_t coordinate_slow(PyObject* obj) {
 template int64_t coordinate_slow<Mode::Report>(PyObject*);
 template int64_t coordinate_slow<Mode::Quiet>(PyObject*);
 
-bool index_slow(PyObject* obj, int64_t& out) {
+int64_t index_slow(PyObject* obj) {
     int overflow;
     long long value = PyLong_AsLongLongAndOverflow(obj, &overflow);
     if (overflow != 0) {
         set_beyond_64_bits();
-        return false;
+        return kNoIndex;
     }
-    if (value == -1 && PyErr_Occurred()) return false;
-    out = value;
-    return true;
+    if (value == -1 && PyErr_Occurred()) return kNoIndex;
+    return value == kNoIndex ? kNoIndex + 1 : value;
 }
 
 template <Mode M>

@@ -62,16 +62,25 @@ inline bool to_coordinate(PyObject* obj, int32_t& out) {
     return other_coordinate<M>(obj, out);
 }
 
+// The answer of index_slow when the conversion failed. An int that is INT64_MIN itself comes
+// back as INT64_MIN + 1: both lie far beyond every class's fields, so its IndexError is the same.
+inline constexpr int64_t kNoIndex = INT64_MIN;
+
 // Index conversion for __getitem__: any int of 64 bits, whatever the width of `long`, so that
-// an index beyond the fields is the IndexError of the class on every platform.
-bool index_slow(PyObject* obj, int64_t& out);
+// an index beyond the fields is the IndexError of the class on every platform. The slow path
+// gives its value back in a register, as coordinate_slow does, so the index of the common call
+// is never stored and loaded back.
+int64_t index_slow(PyObject* obj);
 inline bool to_index(PyObject* obj, int64_t& out) {
     if (PyLong_CheckExact(obj) && PyUnstable_Long_IsCompact(reinterpret_cast<PyLongObject*>(obj)))
         [[likely]] {
         out = static_cast<int64_t>(PyUnstable_Long_CompactValue(reinterpret_cast<PyLongObject*>(obj)));
         return true;
     }
-    return index_slow(obj, out);
+    int64_t value = index_slow(obj);
+    if (value == kNoIndex) return false;
+    out = value;
+    return true;
 }
 
 // Float conversion: a float directly, anything else through PyFloat_AsDouble.
