@@ -205,6 +205,29 @@ def load_floor() -> ModuleType:
     return importlib.import_module("ks_floor")
 
 
+def load_floor_copy() -> ModuleType:
+    """A second, separate copy of the floor: the same file copied byte for byte and loaded again,
+    with types of its own. Timed in the module's place, it shows how closely two identical
+    binaries agree on this machine."""
+    # Imported here, not at the top: the instruction counts import this file in the processes
+    # they count, and every module imported adds objects the collector visits in their loops.
+    import shutil
+    import tempfile
+
+    original = Path(load_floor().__file__)
+    copy_dir = Path(tempfile.mkdtemp(prefix="ks_floor_copy_"))
+    copy = copy_dir / original.name
+    shutil.copyfile(original, copy)
+    spec = importlib.util.spec_from_file_location("ks_floor", copy)
+    assert spec is not None and spec.loader is not None
+    module = importlib.util.module_from_spec(spec)
+    try:
+        spec.loader.exec_module(module)
+    finally:
+        shutil.rmtree(copy_dir)  # the loaded copy stays mapped; its file is no longer needed
+    return module
+
+
 def load_pygame() -> ModuleType | None:
     os.environ.setdefault("PYGAME_HIDE_SUPPORT_PROMPT", "1")
     try:

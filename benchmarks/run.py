@@ -2,6 +2,7 @@
 and pygame-ce's Rect, interleaved in one run, and judges the results against the targets.
 
     python benchmarks/run.py [--rounds N] [--passes P] [--sample-ms MS] [--filter TEXT] [--quick]
+                             [--floor-against-itself]
 
 Each (operation, implementation) pair gets a timeit loop sized to about --sample-ms; the loops
 run round-robin for --rounds rounds, so drift of the machine affects every column alike, and the
@@ -9,6 +10,10 @@ minimum of the rounds is kept. That is one pass; the figure is the median of --p
 (three by default), each pass's minimum kept in the results too. The cost of the empty timing loop is subtracted, so the figures
 are what the statement itself costs. Results go to benchmarks/results/latest.json (and as a
 Markdown table to latest.md) and a chart to benchmarks/results/latest.png.
+
+--floor-against-itself puts a byte-for-byte copy of the floor in the module's column and writes
+nothing: the ratios it prints show how closely two identical binaries agree on this machine,
+the finest difference between the module and the floor that a timing can show.
 """
 
 from __future__ import annotations
@@ -424,7 +429,12 @@ def main() -> None:
     parser.add_argument("--cpu", type=int, default=None, help="pin the process to this CPU")
     parser.add_argument("--import-rounds", type=int, default=21,
                         help="fresh interpreters per module for the import figure (0: none)")
+    parser.add_argument("--floor-against-itself", action="store_true",
+                        help="time a second copy of the floor in the module's place, to see how "
+                             "closely two identical binaries agree here (writes nothing)")
     args = parser.parse_args()
+    if args.floor_against_itself:
+        args.no_write, args.import_rounds = True, 0
     if args.quick:
         args.rounds, args.passes, args.sample_ms = 3, 1, 0.2
         args.import_rounds = min(args.import_rounds, 3)
@@ -432,6 +442,8 @@ def main() -> None:
         os.sched_setaffinity(0, {args.cpu})
 
     impls = ops_module.load_implementations()
+    if args.floor_against_itself:
+        impls[OURS] = ops_module.load_floor_copy()
     selected = [op for op in OPS if args.filter.lower() in op.name.lower()]
     cells, notes = prepare(selected, impls)
     ns = ops_module.namespace(impls[FLOOR])

@@ -182,6 +182,19 @@ def test_runner_smoke(floor_dir: Path):
     assert "import: bare: " in done.stdout and "; after re: " in done.stdout
 
 
+def test_floor_copy_is_timed_as_a_separate_binary(floor_dir: Path, monkeypatch: pytest.MonkeyPatch):
+    monkeypatch.setenv("KS_FLOOR_DIR", str(floor_dir))
+    floor, copy = operations.load_floor(), operations.load_floor_copy()
+    assert copy.Region is not floor.Region and Path(copy.__file__) != Path(floor.__file__)
+    assert tuple(copy.Region(1, 2, 3, 4).shrink((1, 1, 1, 1))) == (2, 3, 1, 2)
+    done = subprocess.run(
+        [sys.executable, str(BENCH / "run.py"), "--quick", "--floor-against-itself", "--filter", "Offset(x, y"],
+        capture_output=True, text=True, env=dict(os.environ, KS_FLOOR_DIR=str(floor_dir)), timeout=120,
+    )
+    assert done.returncode == 0, done.stderr
+    assert "ks_floor_copy_" in done.stderr and "Offset(x, y)" in done.stdout
+
+
 @pytest.fixture(scope="module")
 def frame_impls():
     return frame_bench.load()
