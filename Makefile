@@ -107,7 +107,9 @@ fuzz: install sanitize-build
 # virtual environment, builds the floor extension (benchmarks/floor, never shipped) and times
 # every operation against the floor and the peers: a table on stdout, results in
 # benchmarks/results/latest.json and latest.png. BENCH_ARGS passes options to the runner
-# (for example BENCH_ARGS="--filter Region --rounds 20").
+# (for example BENCH_ARGS="--filter Region --rounds 20"). Without them it then times a copy of
+# the floor against the floor (about 90 s), which shows how far two identical binaries land
+# apart: benchmarks/results/floor-self.json.
 # Then it times whole frames of a layout pass for lists of 10 to 10,000 rows against the
 # NamedTuple version and the twin (benchmarks/frame.py, about 30 s): results in
 # benchmarks/results/frame.json, frame.md and frame.png. FRAME_ARGS passes options to it
@@ -141,6 +143,7 @@ bench-install: $(VPY)
 
 bench: bench-install
 	$(VPY) benchmarks/run.py $(BENCH_ARGS)
+	$(if $(BENCH_ARGS),,$(VPY) benchmarks/run.py --floor-against-itself)
 	$(VPY) benchmarks/frame.py $(FRAME_ARGS)
 	$(if $(BENCH_ARGS)$(FRAME_ARGS),,$(MAKE) --no-print-directory bench-callgrind-all bench-threads)
 	$(if $(BENCH_ARGS)$(FRAME_ARGS),,$(VPY) scripts/figures.py)

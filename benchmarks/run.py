@@ -11,9 +11,10 @@ minimum of the rounds is kept. That is one pass; the figure is the median of --p
 are what the statement itself costs. Results go to benchmarks/results/latest.json (and as a
 Markdown table to latest.md) and a chart to benchmarks/results/latest.png.
 
---floor-against-itself puts a byte-for-byte copy of the floor in the module's column and writes
-nothing: the ratios it prints show how closely two identical binaries agree on this machine,
-the finest difference between the module and the floor that a timing can show.
+--floor-against-itself puts a byte-for-byte copy of the floor in the module's column: the ratios
+show how far two identical binaries land apart on this machine, which a difference between the
+module and the floor must exceed to say anything about their code. Its results go to
+benchmarks/results/floor-self.json only (`make bench` runs it after the main run).
 """
 
 from __future__ import annotations
@@ -423,7 +424,8 @@ def main() -> None:
     parser.add_argument("--sample-ms", type=float, default=0.5)
     parser.add_argument("--filter", default="", help="only operations whose name contains this")
     parser.add_argument("--quick", action="store_true", help="3 short rounds: a smoke run")
-    parser.add_argument("--json", type=Path, default=RESULTS / "latest.json")
+    parser.add_argument("--json", type=Path, default=None,
+                        help="results file (default latest.json, or floor-self.json)")
     parser.add_argument("--png", type=Path, default=RESULTS / "latest.png")
     parser.add_argument("--no-write", action="store_true", help="print only")
     parser.add_argument("--cpu", type=int, default=None, help="pin the process to this CPU")
@@ -431,10 +433,12 @@ def main() -> None:
                         help="fresh interpreters per module for the import figure (0: none)")
     parser.add_argument("--floor-against-itself", action="store_true",
                         help="time a second copy of the floor in the module's place, to see how "
-                             "closely two identical binaries agree here (writes nothing)")
+                             "far two identical binaries land apart here")
     args = parser.parse_args()
+    if args.json is None:
+        args.json = RESULTS / ("floor-self.json" if args.floor_against_itself else "latest.json")
     if args.floor_against_itself:
-        args.no_write, args.import_rounds = True, 0
+        args.import_rounds = 0
     if args.quick:
         args.rounds, args.passes, args.sample_ms = 3, 1, 0.2
         args.import_rounds = min(args.import_rounds, 3)
@@ -474,6 +478,9 @@ def main() -> None:
     if not args.no_write:
         args.json.parent.mkdir(parents=True, exist_ok=True)
         args.json.write_text(json.dumps(result, indent=1, default=str) + "\n")
+        if args.floor_against_itself:  # a control: no table or chart of its own
+            print(f"\nwrote {args.json}")
+            return
         table = markdown(rows, impls, result["verdicts"])
         if "import" in result:
             table += "- " + import_time.summary(result["import"]) + "\n"

@@ -10,6 +10,7 @@ Each figure sits in a block of its document between two markers:
 and NAME says which renderer below writes it, from which results file:
 
     benchmarks/results/latest.json, latest.md   `make bench` (benchmarks/run.py)
+    benchmarks/results/floor-self.json          `make bench` (run.py --floor-against-itself)
     benchmarks/results/frame.json, frame.md     `make bench` (benchmarks/frame.py)
     benchmarks/results/callgrind.json           `make bench` (benchmarks/callgrind.py --all)
     benchmarks/results/threads.json, threads.md `make bench` (benchmarks/threads.py)
@@ -247,6 +248,20 @@ def callgrind_summary():
             f"{listed(below)}.\n")
 
 
+def floor_self():
+    result = load(BENCH / "floor-self.json")
+    floor = result["verdicts"]["vs_floor"]
+
+    def listed(items):
+        return ", ".join(f"`{name}` {x:.2f}x" for name, x in items) or "none"
+
+    over = sorted(floor["over_limit"].items(), key=lambda kv: -kv[1])
+    under = sorted(floor["floor_beaten"].items(), key=lambda kv: kv[1])
+    return (f"{measured(result['meta'])} A byte-for-byte copy of the floor in the module's "
+            f"column: geometric mean {floor['geomean']:.3f}x; over {floor['each_limit']}x: "
+            f"{listed(over)}; under {floor['beaten_limit']}x: {listed(under)}.\n")
+
+
 def threads_table():
     result = load(BENCH / "threads.json")
     meta = result["meta"]
@@ -263,7 +278,8 @@ RESULT_TEXTS = {"benchmarks/results/callgrind.txt": callgrind_text}
 RENDERERS = {"bench-headline": bench_headline, "frame-headline": frame_headline,
              "bench-table": bench_table, "frame-table": frame_table, "memory": memory,
              "coverage": coverage, "ci-times": ci_times, "first-run": first_run,
-             "callgrind": callgrind_summary, "threads-table": threads_table}
+             "callgrind": callgrind_summary, "threads-table": threads_table,
+             "floor-self": floor_self}
 
 
 def rendered(text, document):

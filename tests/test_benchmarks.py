@@ -188,7 +188,8 @@ def test_floor_copy_is_timed_as_a_separate_binary(floor_dir: Path, monkeypatch: 
     assert copy.Region is not floor.Region and Path(copy.__file__) != Path(floor.__file__)
     assert tuple(copy.Region(1, 2, 3, 4).shrink((1, 1, 1, 1))) == (2, 3, 1, 2)
     done = subprocess.run(
-        [sys.executable, str(BENCH / "run.py"), "--quick", "--floor-against-itself", "--filter", "Offset(x, y"],
+        [sys.executable, str(BENCH / "run.py"), "--quick", "--no-write", "--floor-against-itself",
+         "--filter", "Offset(x, y"],
         capture_output=True, text=True, env=dict(os.environ, KS_FLOOR_DIR=str(floor_dir)), timeout=120,
     )
     assert done.returncode == 0, done.stderr
