@@ -224,6 +224,11 @@ def load_callgrind_module():
     return module
 
 
+def listed(ratios):
+    """Named ratios as the documents list them: `name` 1.23x, ..., or none."""
+    return ", ".join(f"`{name}` {x:.2f}x" for name, x in ratios) or "none"
+
+
 def callgrind_text():
     return load_callgrind_module().text_table(load(BENCH / "callgrind.json"))
 
@@ -235,10 +240,6 @@ def callgrind_summary():
               for row in result["operations"]
               if row["instructions"].get("floor") and "kestrum_speedups" in row["instructions"]}
     geomean = math.exp(sum(math.log(x) for x in ratios.values()) / len(ratios))
-
-    def listed(items):
-        return ", ".join(f"`{name}` {x:.2f}x" for name, x in items) or "none"
-
     above = sorted(((n, x) for n, x in ratios.items() if x > 1.05), key=lambda kv: -kv[1])
     below = sorted(((n, x) for n, x in ratios.items() if x < 0.95), key=lambda kv: kv[1])
     return (f"Counted on {meta['date'][:10]} with CPython {python_of(meta)} "
@@ -251,10 +252,6 @@ def callgrind_summary():
 def floor_self():
     result = load(BENCH / "floor-self.json")
     floor = result["verdicts"]["vs_floor"]
-
-    def listed(items):
-        return ", ".join(f"`{name}` {x:.2f}x" for name, x in items) or "none"
-
     over = sorted(floor["over_limit"].items(), key=lambda kv: -kv[1])
     under = sorted(floor["floor_beaten"].items(), key=lambda kv: kv[1])
     return (f"{measured(result['meta'])} A byte-for-byte copy of the floor in the module's "
