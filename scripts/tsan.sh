@@ -4,7 +4,8 @@
 # with pytest, builds the module with -fsanitize=thread (clang-19, KS_TSAN) and runs
 # tests/test_threads.py and tests/test_stress.py against it with PYTHON_GIL=0, each stress test
 # for KS_STRESS_SECONDS (default 10) seconds. The interpreter's own known races are suppressed
-# with CPython's list (Tools/tsan/suppressions_free_threading.txt); every process writes its
+# with CPython's list (Tools/tsan/suppressions_free_threading.txt) and the few it does not name
+# yet (scripts/tsan-suppressions.txt); every process writes its
 # reports to build/tsan/logs, and the run fails when a test fails or any report has a frame in
 # the module's code (scripts/tsan-reports.py).
 set -euo pipefail
@@ -17,7 +18,8 @@ abi=$("$python" -c 'import sys; print("%d.%d%s" % (*sys.version_info[:2], sys.ab
 venv=$root/.venv-$abi-tsan
 build=$root/build/tsan-$abi
 logs=$root/build/tsan/logs
-options="suppressions=$prefix/lib/tsan-suppressions.txt exitcode=0"
+suppressions=$root/build/tsan/suppressions.txt  # CPython's list and the project's, made below
+options="suppressions=$suppressions exitcode=0"
 options+=" external_symbolizer_path=/usr/lib/llvm-19/bin/llvm-symbolizer"
 
 # Everything runs many times slower under TSan: compiled modules (pytest's rewritten tests too)
@@ -26,6 +28,7 @@ export PYTHONDONTWRITEBYTECODE=
 # Setting up runs the interpreter too; what it reports meanwhile is its own and goes elsewhere.
 export TSAN_OPTIONS="$options log_path=$root/build/tsan/setup/tsan"
 rm -rf build/tsan && mkdir -p build/tsan/setup "$logs"
+cat "$prefix/lib/tsan-suppressions.txt" scripts/tsan-suppressions.txt > "$suppressions"
 if [ ! -x "$venv/bin/pytest" ]; then
   rm -rf "$venv"
   "$python" -m venv "$venv"
