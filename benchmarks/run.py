@@ -4,9 +4,10 @@ and pygame-ce's Rect, interleaved in one run, and judges the results against the
     python benchmarks/run.py [--rounds N] [--passes P] [--sample-ms MS] [--filter TEXT] [--quick]
                              [--floor-against-itself]
 
-Each (operation, implementation) pair gets a timeit loop sized to about --sample-ms; the loops
-run round-robin for --rounds rounds, so drift of the machine affects every column alike, and the
-minimum of the rounds is kept. That is one pass; the figure is the median of --passes passes
+Each (operation, implementation) pair gets a timeit loop sized to about --sample-ms; every
+loop runs once a round, for --rounds rounds, so drift of the machine affects every column alike,
+and the minimum of the rounds is kept. Each round has an order of its own, drawn from a fixed
+seed, so that no loop always runs after the same one. That is one pass; the figure is the median of --passes passes
 (three by default), each pass's minimum kept in the results too. The cost of the empty timing loop is subtracted, so the figures
 are what the statement itself costs. Results go to benchmarks/results/latest.json (and as a
 Markdown table to latest.md) and a chart to benchmarks/results/latest.png.
@@ -25,6 +26,7 @@ import json
 import math
 import os
 import platform
+import random
 import statistics
 import sys
 import timeit
@@ -47,6 +49,7 @@ FLOOR_BEATEN_LIMIT = 0.95
 TARGET_VS_PYGAME_GEOMEAN = 1.3
 TARGET_VS_NAMEDTUPLE_ALL = 5.0
 TARGET_VS_NAMEDTUPLE_REGION = 10.0
+SHUFFLE_SEED = 2026
 
 
 # --- running one statement ---------------------------------------------------------------------
@@ -156,10 +159,13 @@ def run(cells: list[Cell], rounds: int, sample_s: float, baseline: Cell, passes:
     for cell in timed:
         cell.number = calibrate(cell.timer, sample_s)
     total = rounds * passes
+    # Each round runs the cells in an order of its own. In a fixed order (even rotated) every
+    # cell would always follow the same cell, whose heap and caches it inherits: the module's
+    # cell after another operation's, the floor's after the module's. A fixed seed keeps a run
+    # repeatable.
+    order = random.Random(SHUFFLE_SEED)
     for round_index in range(total):
-        # Rotate the starting point so no implementation always runs first.
-        shift = round_index % len(timed)
-        for cell in timed[shift:] + timed[:shift]:
+        for cell in order.sample(timed, len(timed)):
             cell.sample()
         if (round_index + 1) % rounds == 0:
             for cell in timed:

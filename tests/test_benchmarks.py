@@ -182,6 +182,33 @@ def test_runner_smoke(floor_dir: Path):
     assert "import: bare: " in done.stdout and "; after re: " in done.stdout
 
 
+def test_runner_rounds_sample_every_loop_once_in_orders_that_vary():
+    log: list[str] = []
+
+    class Loop:
+        def __init__(self, name: str):
+            self.name, self.timer = name, self
+
+        def timeit(self, number: int) -> float:
+            log.append(self.name)
+            return 1.0
+
+    def rounds() -> list[list[str]]:
+        log.clear()
+        cells = [runner.Cell(operations.OPS[0], name, "ok", Loop(name)) for name in "abcd"]
+        baseline = runner.Cell(operations.OPS[0], "loop", "ok", Loop("loop"))
+        runner.run(cells, rounds=30, sample_s=1.0, baseline=baseline, passes=1)
+        timed = log[5:]  # after one calibration call each
+        return [timed[i:i + 5] for i in range(0, len(timed), 5)]
+
+    first = rounds()
+    assert len(first) == 30 and all(sorted(r) == ["a", "b", "c", "d", "loop"] for r in first)
+    # In a fixed or rotated order "b" would always run right after "a".
+    before_b = {r[r.index("b") - 1] for r in first if r.index("b") > 0}
+    assert len(before_b) > 1
+    assert rounds() == first  # the same orders in every run
+
+
 def test_floor_copy_is_timed_as_a_separate_binary(floor_dir: Path, monkeypatch: pytest.MonkeyPatch):
     monkeypatch.setenv("KS_FLOOR_DIR", str(floor_dir))
     floor, copy = operations.load_floor(), operations.load_floor_copy()
