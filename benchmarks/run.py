@@ -2,13 +2,14 @@
 and pygame-ce's Rect, interleaved in one run, and judges the results against the targets.
 
     python benchmarks/run.py [--rounds N] [--passes P] [--sample-ms MS] [--filter TEXT] [--quick]
-                             [--floor-against-itself]
+                             [--seed N] [--floor-against-itself]
 
 Each (operation, implementation) pair gets a timeit loop sized to about --sample-ms; every
 loop runs once a round, for --rounds rounds, so drift of the machine affects every column alike,
-and the minimum of the rounds is kept. Each round has an order of its own, drawn from a fixed
-seed, so that no loop always runs after the same one. That is one pass; the figure is the median of --passes passes
-(three by default), each pass's minimum kept in the results too. The cost of the empty timing loop is subtracted, so the figures
+and the minimum of the rounds is kept. Each round has an order of its own, drawn from a seed
+that is new for every run (--seed repeats one), so that no loop always runs after the same one.
+That is one pass; the figure is the median of --passes passes (three by default), each pass's
+minimum kept in the results too. The cost of the empty timing loop is subtracted, so the figures
 are what the statement itself costs. Results go to benchmarks/results/latest.json (and as a
 Markdown table to latest.md) and a chart to benchmarks/results/latest.png.
 
@@ -49,7 +50,6 @@ FLOOR_BEATEN_LIMIT = 0.95
 TARGET_VS_PYGAME_GEOMEAN = 1.3
 TARGET_VS_NAMEDTUPLE_ALL = 5.0
 TARGET_VS_NAMEDTUPLE_REGION = 10.0
-SHUFFLE_SEED = 2026
 
 
 # --- running one statement ---------------------------------------------------------------------
@@ -151,7 +151,8 @@ def prepare(selected: list[Op], impls: dict[str, Any]) -> tuple[list[Cell], dict
     return cells, notes
 
 
-def run(cells: list[Cell], rounds: int, sample_s: float, baseline: Cell, passes: int) -> None:
+def run(cells: list[Cell], rounds: int, sample_s: float, baseline: Cell, passes: int,
+        seed: int) -> None:
     """`passes` times `rounds` interleaved rounds; each cell keeps the best of every pass, and
     its figure is the median of those (a pass that a busy moment of the machine spoiled for
     some cells does not decide their figures)."""
@@ -161,9 +162,9 @@ def run(cells: list[Cell], rounds: int, sample_s: float, baseline: Cell, passes:
     total = rounds * passes
     # Each round runs the cells in an order of its own. In a fixed order (even rotated) every
     # cell would always follow the same cell, whose heap and caches it inherits: the module's
-    # cell after another operation's, the floor's after the module's. A fixed seed keeps a run
-    # repeatable.
-    order = random.Random(SHUFFLE_SEED)
+    # cell after another operation's, the floor's after the module's. The orders come from
+    # `seed`, drawn anew for every run, so that runs are independent of one another's orders too.
+    order = random.Random(seed)
     for round_index in range(total):
         for cell in order.sample(timed, len(timed)):
             cell.sample()
@@ -435,6 +436,8 @@ def main() -> None:
     parser.add_argument("--png", type=Path, default=RESULTS / "latest.png")
     parser.add_argument("--no-write", action="store_true", help="print only")
     parser.add_argument("--cpu", type=int, default=None, help="pin the process to this CPU")
+    parser.add_argument("--seed", type=int, default=None,
+                        help="the seed of the rounds' orders (default: drawn; kept in the results)")
     parser.add_argument("--import-rounds", type=int, default=21,
                         help="fresh interpreters per module for the import figure (0: none)")
     parser.add_argument("--floor-against-itself", action="store_true",
@@ -459,7 +462,8 @@ def main() -> None:
     ns = ops_module.namespace(impls[FLOOR])
     baseline = Cell(OPS[0], "loop", "ok", make_timer("pass", ns))
     print(f"kestrum_speedups from {impls[OURS].__file__}", file=sys.stderr)
-    run(cells, args.rounds, args.sample_ms / 1000, baseline, args.passes)
+    seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1 << 32)
+    run(cells, args.rounds, args.sample_ms / 1000, baseline, args.passes, seed)
 
     rows = collect(selected, cells, baseline.median, notes)
     result = {
@@ -468,7 +472,7 @@ def main() -> None:
             "python": sys.version, "platform": platform.platform(), "machine": platform.machine(),
             "module": impls[OURS].__file__, "implementations": sorted(impls),
             "rounds": args.rounds, "sample_ms": args.sample_ms,
-            "passes": args.passes, "loop_overhead_ns": baseline.median * 1e9,
+            "passes": args.passes, "seed": seed, "loop_overhead_ns": baseline.median * 1e9,
             "pygame": getattr(impls.get(PYGAME), "__version__", None),
         },
         "operations": rows,

@@ -197,7 +197,7 @@ def test_runner_rounds_sample_every_loop_once_in_orders_that_vary():
         log.clear()
         cells = [runner.Cell(operations.OPS[0], name, "ok", Loop(name)) for name in "abcd"]
         baseline = runner.Cell(operations.OPS[0], "loop", "ok", Loop("loop"))
-        runner.run(cells, rounds=30, sample_s=1.0, baseline=baseline, passes=1)
+        runner.run(cells, rounds=30, sample_s=1.0, baseline=baseline, passes=1, seed=7)
         timed = log[5:]  # after one calibration call each
         return [timed[i:i + 5] for i in range(0, len(timed), 5)]
 
@@ -206,7 +206,7 @@ def test_runner_rounds_sample_every_loop_once_in_orders_that_vary():
     # In a fixed or rotated order "b" would always run right after "a".
     before_b = {r[r.index("b") - 1] for r in first if r.index("b") > 0}
     assert len(before_b) > 1
-    assert rounds() == first  # the same orders in every run
+    assert rounds() == first  # the same orders from the same seed
 
 
 def test_floor_copy_is_timed_as_a_separate_binary(floor_dir: Path, monkeypatch: pytest.MonkeyPatch):
