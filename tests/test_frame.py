@@ -4,6 +4,7 @@ import copyreg
 import ctypes
 import importlib
 import io
+import operator
 import os
 import pickle
 import shutil
@@ -805,15 +806,77 @@ def test_an_interrupt_before_any_internal_failure_is_not_swallowed():
     assert result.stdout.strip() == "raised from python"
 
 
-# Running out of memory is no answer about the operand either, though MemoryError is an
-# Exception: the next form is not tried.
+# Running out of memory or of stack is no answer about the operand either, though MemoryError
+# and RecursionError are Exceptions: the next form is not tried.
 @pytest.mark.parametrize("error", [KeyboardInterrupt, SystemExit, GeneratorExit, h.BoomBase,
-                                   MemoryError])
+                                   MemoryError, RecursionError])
 @pytest.mark.parametrize("attempt", FALLBACKS)
 def test_an_interrupt_in_a_fallback_is_never_swallowed(attempt, error):
     with pytest.raises(error) as err:
         attempt(error)
     assert err.value.args == ("from python",)
+
+
+# At the recursion limit the operand's own methods (Pair's __iter__, Index's __index__, Real's
+# __float__) cannot run: the interpreter could not evaluate the operand, which is no answer
+# about its form, so no fallback may try the next form.
+class Pair:
+    def __iter__(self):
+        yield 1
+        yield 2
+
+
+# The expression, and its answer when there is stack to spare.
+AT_THE_LIMIT = {
+    "Offset ==": ("Offset(1, 2) == Pair()", True),
+    "Offset !=": ("Offset(1, 2) != Pair()", False),
+    "Size ==": ("Size(1, 2) == Pair()", True),
+    "Size !=": ("Size(1, 2) != Pair()", False),
+    "Offset * __index__": ("Offset(1, 2) * Index(1)", Offset(1, 2)),
+    "Offset * __float__": ("Offset(2, 4) * Real()", Offset(5, 10)),
+    "in Size": ("(Index(1), 1) in Size(3, 3)", True),
+    "in Region": ("(Index(1), 1) in Region(0, 0, 5, 5)", True),
+    "Size.contains_point": ("Size(3, 3).contains_point((Index(1), 1))", True),
+    "pair unpacking": ("Offset(1, 2) + (Index(1), 1)", Offset(2, 3)),
+    "quad unpacking": ("Spacing() + (Index(1), 0, 0, 0)", Spacing(1, 0, 0, 0)),
+    "Spacing.unpack int": ("Spacing.unpack(Index(1))", Spacing(1, 1, 1, 1)),
+    "Spacing.unpack tuple": ("Spacing.unpack((Index(1), 2))", Spacing(1, 2, 1, 2)),
+}
+
+# `expr` evaluated in the deepest frame the recursion limit allows, so that any Python code it
+# runs in turn (an operand's method) raises RecursionError. It is written into that frame, not
+# called, since a call would need one more frame; and it is evaluated once: its RecursionError
+# is its outcome, not a sign to try again one frame higher up.
+DIVE = """
+def dive():
+    try:
+        return dive()
+    except RecursionError:
+        if evaluated:
+            raise
+    evaluated.append(True)
+    return {expr}
+"""
+
+
+def at_the_recursion_limit(expr):
+    namespace = {**globals(), "evaluated": []}
+    exec(DIVE.format(expr=expr), namespace)
+    return namespace["dive"]()
+
+
+@pytest.mark.parametrize("control", ["tuple(Pair())", "operator.index(Index(1))", "float(Real())"])
+def test_at_the_recursion_limit_an_operands_methods_cannot_run(control):
+    assert eval(control) is not None
+    with pytest.raises(RecursionError):
+        at_the_recursion_limit(control)
+
+
+@pytest.mark.parametrize("expr, answer", AT_THE_LIMIT.values(), ids=AT_THE_LIMIT)
+def test_a_recursion_error_in_a_fallback_is_not_taken_for_an_answer(expr, answer):
+    assert eval(expr) == answer
+    with pytest.raises(RecursionError):
+        at_the_recursion_limit(expr)
 
 
 # --- the shared object --------------------------------------------------------------------

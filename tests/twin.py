@@ -150,10 +150,11 @@ def named(name, convert, *args):
 
 
 def _forget(exc):
-    """Drops the error of a failed attempt when it is an Exception other than MemoryError.
+    """Drops the error of a failed attempt when it is an Exception other than MemoryError and
+    RecursionError (the operand could not be evaluated, which says nothing of its form).
     Anything else raised by called code (KeyboardInterrupt, SystemExit, an InternalFailure)
     goes on."""
-    if not isinstance(exc, Exception) or isinstance(exc, MemoryError):
+    if not isinstance(exc, Exception) or isinstance(exc, (MemoryError, RecursionError)):
         raise exc
 
 

@@ -38,11 +38,13 @@ bool is_internal_failure(PyObject* exc) {
     return type != nullptr && PyObject_TypeCheck(exc, reinterpret_cast<PyTypeObject*>(type));
 }
 
-// Answers about an operand are ordinary exceptions; running out of memory is not one, and
-// neither is anything outside `Exception` (an interrupt, an exit request).
+// Answers about an operand are ordinary exceptions. Running out of memory or of stack is not
+// one: the interpreter could not evaluate the operand, which says nothing of its form. Neither
+// is anything outside `Exception` (an interrupt, an exit request).
 bool is_answer_about_operand(PyObject* exc) {
     return PyErr_GivenExceptionMatches(exc, PyExc_Exception) &&
-           !PyErr_GivenExceptionMatches(exc, PyExc_MemoryError);
+           !PyErr_GivenExceptionMatches(exc, PyExc_MemoryError) &&
+           !PyErr_GivenExceptionMatches(exc, PyExc_RecursionError);
 }
 
 }  // namespace

@@ -22,11 +22,11 @@ PyObject* api_call_failed();
 [[noreturn]] void abort_at_boundary();
 
 // Drops the pending error of an attempt that a fallback replaces, and says whether the call
-// may go on. Only an `Exception` that answers "not this form" is dropped: a MemoryError, and a
-// KeyboardInterrupt, SystemExit or other BaseException raised by Python code the module called,
-// stays pending, and false tells the caller to end the call with it. An InternalFailure from
-// Python code is reported on stderr and continued as the module's own, with the same message
-// (false too).
+// may go on. Only an `Exception` that answers "not this form" is dropped: a MemoryError, a
+// RecursionError, and a KeyboardInterrupt, SystemExit or other BaseException raised by Python
+// code the module called, stays pending, and false tells the caller to end the call with it.
+// An InternalFailure from Python code is reported on stderr and continued as the module's own,
+// with the same message (false too).
 [[nodiscard]] bool forget_pending_error();
 [[nodiscard]] inline bool forget_error() {
     return PyErr_Occurred() == nullptr || forget_pending_error();
