@@ -65,7 +65,7 @@ unpack() {
 
 cached_tarball() {  # the newest cached orig tarball, or nothing
   # shellcheck disable=SC2012
-  ls -1 "$cache"/sources/*/python3.*_*.orig.tar.* 2>/dev/null | sort -V | tail -n 1
+  ls -1 "$cache"/sources/*/python3.*_*.orig.tar.* 2>/dev/null | sort -V | tail -n 1 || true
 }
 
 if [ -z "$mirror" ] || ! private_apt apt-get update -qq >"$apt_dir/update.log" 2>&1; then
