@@ -55,11 +55,12 @@ def pytest_collection_modifyitems(config, items):
     part = config.getoption("part")
     if part is None:
         return
-    keep = [item for item in items
-            if (item.get_closest_marker("serial") is not None) == (part == "serial")]
-    if len(keep) < len(items):
-        kept = set(map(id, keep))
-        config.hook.pytest_deselected(items=[item for item in items if id(item) not in kept])
+    keep, other = [], []
+    for item in items:
+        serial = item.get_closest_marker("serial") is not None
+        (keep if serial == (part == "serial") else other).append(item)
+    if other:
+        config.hook.pytest_deselected(items=other)
         # A part that the selection leaves empty has nothing to fail: the other part runs them.
         config.stash[OTHER_PART_ONLY] = not keep
         if hasattr(config, "workeroutput"):  # a pytest-xdist worker tells the controller
