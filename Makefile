@@ -26,9 +26,28 @@ $(VPY): | check-python
 
 venv: $(VPY)
 
-# Builds the extension and installs it with the test tools into the virtual environment.
+# Builds the extension and installs it with the test tools into the virtual environment, unless
+# the environment already has what the files it is made from give: the stamp in the environment
+# holds a fingerprint of their contents (not their times, so an older file checked out counts
+# too), of the pip command and of the build settings in the environment (CMAKE_ARGS, SKBUILD_*,
+# the compilers and their flags). Any change to them installs again.
+INSTALL_FROM := pyproject.toml CMakeLists.txt README.md LICENSE tests/constraints-free-threaded.txt \
+	src kestrum_speedups-stubs
+INSTALL_STAMP := $(VENV)/.ks-installed
+INSTALL_CMD = $(PIP_INSTALL) ".[$(TEST_EXTRA)]"
+
 install: $(VPY)
-	$(PIP_INSTALL) ".[$(TEST_EXTRA)]"
+	@fingerprint=$$( { find $(INSTALL_FROM) -type f ! -name '*.pyc' -print0 | LC_ALL=C sort -z \
+		| xargs -0 sha256sum; echo '$(INSTALL_CMD)'; \
+		env | grep -E '^(CMAKE_[A-Z_]*|SKBUILD_[A-Z_]*|CC|CXX|CFLAGS|CXXFLAGS|CPPFLAGS|LDFLAGS)=' \
+		| LC_ALL=C sort; } | sha256sum) || exit 1; \
+	if [ "$$(cat $(INSTALL_STAMP) 2>/dev/null)" = "$$fingerprint" ]; then \
+		echo "$(VENV) is up to date with the sources: nothing to install"; \
+	else \
+		rm -f $(INSTALL_STAMP); \
+		echo '$(INSTALL_CMD)'; \
+		$(INSTALL_CMD) && echo "$$fingerprint" > $(INSTALL_STAMP); \
+	fi
 
 # The demo gets an environment of its own with the module alone (the example imports nothing
 # else), so that a first look waits neither for the test tools nor for a newer pip.
@@ -42,8 +61,14 @@ demo: $(DEMO_VPY)
 	$(DEMO_VPY) -m pip install --quiet .
 	$(DEMO_VPY) examples/screen.py
 
+# The suite in two parts, PYTEST_ARGS applying to both: pytest-xdist spreads the tests over
+# TEST_JOBS workers (auto: one per core this process may use), then the tests marked serial run
+# alone (tests/conftest.py's --part; CONTRIBUTING.md says which and why).
+TEST_JOBS ?= auto
+
 test: install
-	$(VPY) -m pytest $(PYTEST_ARGS)
+	$(VPY) -m pytest --part parallel -n $(TEST_JOBS) --dist loadgroup $(PYTEST_ARGS)
+	$(VPY) -m pytest --part serial $(PYTEST_ARGS)
 
 # Fast edit-compile loop without pip: `make dev BUILD=/tmp/mybuild`, then
 # `PYTHONPATH=/tmp/mybuild python -m pytest`.

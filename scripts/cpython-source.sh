@@ -14,13 +14,14 @@
 # cached source is used.
 #
 # Environment: KS_CPYTHON_PACKAGES, the source packages to consider (default "python3.14
-# python3.13"; the newest version that downloads wins), KS_DEBIAN_MIRROR and
-# KS_DEBIAN_SUITES (default "sid trixie").
+# python3.13"; the newest version that downloads wins), KS_DEBIAN_SUITES (default "sid trixie")
+# and KS_DEBIAN_MIRROR (default: the mirror of the machine's apt sources, scripts/debian-mirror.sh).
 set -euo pipefail
 
 cache=${KS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kestrum}
 packages=${KS_CPYTHON_PACKAGES:-python3.14 python3.13}
-mirror=${KS_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+# Without a mirror, as offline: the cached source if there is one.
+mirror=$("$(dirname "$0")/debian-mirror.sh") || mirror=
 suites=${KS_DEBIAN_SUITES:-sid trixie}
 apt_dir=$cache/apt
 log() { echo "cpython-source: $*" >&2; }
@@ -64,13 +65,14 @@ unpack() {
 
 cached_tarball() {  # the newest cached orig tarball, or nothing
   # shellcheck disable=SC2012
-  ls -1 "$cache"/sources/*/python3.*_*.orig.tar.* 2>/dev/null | sort -V | tail -n 1
+  ls -1 "$cache"/sources/*/python3.*_*.orig.tar.* 2>/dev/null | sort -V | tail -n 1 || true
 }
 
-if ! private_apt apt-get update -qq >"$apt_dir/update.log" 2>&1; then
+if [ -z "$mirror" ] || ! private_apt apt-get update -qq >"$apt_dir/update.log" 2>&1; then
   tarball=$(cached_tarball)
   if [ -z "$tarball" ]; then
-    log "cannot refresh Debian's source index and nothing is cached:"; cat "$apt_dir/update.log" >&2
+    log "cannot refresh Debian's source index and nothing is cached${mirror:+:}"
+    [ -z "$mirror" ] || cat "$apt_dir/update.log" >&2
     exit 1
   fi
   log "offline: using the cached $(basename "$tarball")"

@@ -14,8 +14,9 @@
 #
 # Needs root (debootstrap, chroot and mounts, as in CI); installs debootstrap, qemu-user-static
 # and binfmt-support from Debian's packages when they are missing, and fetches the chroot's
-# packages from the Debian mirror (KS_DEBIAN_MIRROR) and the test tools from PyPI (wheels only,
-# with the host's pip: $PYTHON or the one scripts/find-python.sh finds) on the first run.
+# packages from the Debian mirror (KS_DEBIAN_MIRROR, or the one the machine's apt sources name:
+# scripts/debian-mirror.sh) and the test tools from PyPI (wheels only, with the host's pip:
+# $PYTHON or the one scripts/find-python.sh finds) on the first run.
 # Pytest arguments, or EMULATED_TESTS, replace the default selection of tests below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,7 +37,6 @@ esac
 shift
 
 suite=${KS_DEBIAN_SUITE:-trixie}
-mirror=${KS_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/kestrum
 root=$cache/chroot-$suite-$arch
 python=python3.13
@@ -94,7 +94,8 @@ in_chroot() { chroot_run "$root" QEMU_CPU=$qemu_cpu "$@"; }
 
 # --- the chroot, made once ---------------------------------------------------------------------
 if [ ! -e "$root/.ks-ready" ]; then
-  log "making a Debian $suite chroot for $arch in $root (several minutes under emulation)"
+  mirror=$(scripts/debian-mirror.sh)
+  log "making a Debian $suite chroot for $arch in $root from $mirror (several minutes under emulation)"
   QEMU_CPU=$qemu_cpu chroot_make "$root" "$suite" "$arch" "$mirror" "${packages[@]}"
 fi
 

@@ -6,6 +6,7 @@ it downloads, but never the module built from this checkout, so both runs build 
 docs/results/first-run.json, then runs scripts/figures.py, which puts the times in README.md.
 
     scripts/first-run.py [--python PATH] [--keep]
+    taskset -c 0-3 scripts/first-run.py      # on four cores
 
 --python picks the interpreter (as PYTHON= does for make); --keep leaves the clones and caches
 in the temporary folder it prints. A command that fails stops the run and writes nothing.
@@ -83,9 +84,10 @@ def main(argv):
                     # What the second run can take from the cache instead of the network: pip
                     # keeps only what the package server lets it keep, which may be nothing.
                     run["cache_mb"] = folder_megabytes(cache)
-                    passed = re.findall(r"(\d+) passed", out)
+                    # `make test` runs the suite in two parts, each closing with its count.
+                    passed = re.findall(r"^=+ (\d+) passed.* in [\d.]+s", out, re.MULTILINE)
                     if passed:
-                        run["passed"] = int(passed[-1])
+                        run["passed"] = sum(map(int, passed))
                 # The machine may be shared: how busy it was says how far to trust a time.
                 run[f"{kind}_load"] = round(os.getloadavg()[0], 1)
             runs[target] = run
@@ -99,7 +101,10 @@ def main(argv):
     RESULTS.parent.mkdir(parents=True, exist_ok=True)
     RESULTS.write_text(json.dumps({
         "date": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
-        "commit": commit, "python": version, "cores": os.cpu_count(), "runs": runs,
+        "commit": commit, "python": version,
+        # The cores this process may use (`taskset -c 0-3 scripts/first-run.py` gives four), which
+        # `make test` spreads the suite over.
+        "cores": len(os.sched_getaffinity(0)), "runs": runs,
     }, indent=2) + "\n")
     print(f"wrote {RESULTS.relative_to(ROOT)}", flush=True)
     subprocess.run([sys.executable, str(ROOT / "scripts" / "figures.py")], check=True)

@@ -32,7 +32,6 @@ esac
 shift
 
 suite=sid
-mirror=${KS_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/kestrum
 max_age_days=${KS_SID_MAX_AGE_DAYS:-14}
 # What the chroot gets beyond debootstrap's minimal base: the interpreters with their headers,
@@ -56,10 +55,16 @@ flock 9
 root=$(ls -d "$cache/chroot-$suite-amd64-"*/.ks-ready 2>/dev/null | sort | tail -n 1 || true)
 root=${root%/.ks-ready}
 if [ -z "$root" ] || [ -n "$(find "$root/.ks-ready" -mtime "+$max_age_days")" ]; then
+  # The mirror of the machine's apt sources (or KS_DEBIAN_MIRROR); without one (the script says
+  # why), the chroot at hand.
+  mirror=$(scripts/debian-mirror.sh) || mirror=
   # The day of the package lists, from the suite's Release file.
-  day=$(curl -fsS --max-time 60 "$mirror/dists/$suite/Release" | sed -n 's/^Date: //p' \
-        | xargs -r -I{} date -u -d {} +%Y%m%d || true)
-  if [ -z "$day" ]; then
+  day=$([ -z "$mirror" ] || curl -fsS --max-time 60 "$mirror/dists/$suite/Release" \
+        | sed -n 's/^Date: //p' | xargs -r -I{} date -u -d {} +%Y%m%d || true)
+  if [ -z "$mirror" ]; then
+    [ -n "$root" ] || exit 1
+    log "warning: no Debian mirror to make a new chroot from; using $root"
+  elif [ -z "$day" ]; then
     [ -n "$root" ] || { echo "error: cannot read $mirror/dists/$suite/Release to make a chroot" >&2; exit 1; }
     log "warning: cannot read $mirror/dists/$suite/Release; using $root"
   else

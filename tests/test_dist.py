@@ -13,6 +13,8 @@ import pytest
 
 pytestmark = [
     pytest.mark.slow,
+    # One worker runs both tests under pytest-xdist, so that the sdist is built once.
+    pytest.mark.xdist_group("sdist"),
     pytest.mark.skipif(importlib.util.find_spec("build") is None,
                        reason="the 'build' package is not installed (it is in the 'test' extra)"),
 ]

@@ -20,7 +20,7 @@ import pytest
 from kestrum_speedups import Region
 from member_calls import CASES, namespace, outcome
 
-pytestmark = pytest.mark.stress
+pytestmark = [pytest.mark.stress, pytest.mark.serial]
 
 THREADS = 8
 SECONDS = float(os.environ.get("KS_STRESS_SECONDS", "1"))

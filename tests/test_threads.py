@@ -14,6 +14,10 @@ import pytest
 from hostile import Index
 from member_calls import CASES, canonical, namespace, outcome
 
+# Alone on the machine (`make test` runs them after the others): their threads are meant to run
+# at once, on cores of their own where the GIL is off.
+pytestmark = pytest.mark.serial
+
 THREADS = 8
 ROUNDS = 3
 

@@ -20,6 +20,8 @@ import pytest
 
 pytestmark = [
     pytest.mark.slow,
+    # One worker runs both tests under pytest-xdist, so that the wheel is built once.
+    pytest.mark.xdist_group("wheel"),
     pytest.mark.skipif(not sys.platform.startswith("linux"),
                        reason="make wheel repairs Linux wheels only"),
     pytest.mark.skipif(importlib.util.find_spec("auditwheel") is None,
@@ -91,8 +93,10 @@ def test_suite_passes_against_the_installed_wheel(wheel, tmp_path):
             shutil.copy(source, suite / name)
     where = run(python, "-c", "import kestrum_speedups as k; print(k.__file__)", cwd=suite)
     assert Path(where.strip()).is_relative_to(env_dir)
-    command = shlex.split(CIBW["test-command"])
-    assert command[0] == "python"
-    out = run(python, *command[1:], cwd=suite)
-    summary = out.strip().splitlines()[-1]
-    assert re.search(r"\d+ passed", summary) and "failed" not in summary, out[-3000:]
+    # The parts of the suite one after the other (pytest-xdist spreads the first over the cores).
+    for part in CIBW["test-command"].split("&&"):
+        command = shlex.split(part)
+        assert command[0] == "python"
+        out = run(python, *command[1:], cwd=suite)
+        summary = out.strip().splitlines()[-1]
+        assert re.search(r"\d+ passed", summary) and "failed" not in summary, out[-3000:]
