@@ -278,7 +278,15 @@ class Region:
         """This region moved by `offset` (any iterable of two ints)."""
     def clip(self, width: _Int, height: _Int) -> Region:
         """This region clipped to the area from (0, 0) to (width, height); a region outside
-        collapses onto the area's border."""
+        collapses onto the area's border.
+
+        >>> Region(5, 5, 10, 10).clip(8, 8)          # cut at the area's right and bottom
+        Region(x=5, y=5, width=3, height=3)
+        >>> Region(-2, -2, 5, 5).clip(80, 24)        # and at its left and top
+        Region(x=0, y=0, width=3, height=3)
+        >>> Region(90, 30, 5, 5).clip(80, 24)        # outside: empty, on the border
+        Region(x=80, y=24, width=0, height=0)
+        """
     def grow(self, margin: _Ints) -> Region:
         """This region with `margin` (top, right, bottom, left; a Spacing or any iterable of
         four ints) added around it. A width or height that ends up 0 or negative becomes 0;
