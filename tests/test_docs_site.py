@@ -267,7 +267,8 @@ def check_site(driver, site):
 
 def test_every_page_loads_every_link_resolves_and_the_search_finds_clip(browser, site):
     assert len(pages_of(site)) >= 12
-    assert check_site(browser, site) == []
+    problems = check_site(browser, site)
+    assert not problems, "\n".join(problems)
 
 
 def break_a_link(site):
