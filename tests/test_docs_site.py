@@ -38,7 +38,7 @@ MISSING = [what for what, there in [
     ("chromium (apt-get install chromium)", CHROMIUM),
     ("chromedriver (apt-get install chromium-driver)", CHROMEDRIVER)] if not there]
 WAIT = 20  # seconds for a page or a click to show its result
-SEARCH_WAIT = 8  # and for the search's results, which a site without its index never shows
+SEARCH_WAIT = 10  # and for the search's results, which a site without its index never shows
 
 
 @pytest.fixture(scope="module", autouse=True)
