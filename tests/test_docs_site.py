@@ -219,16 +219,21 @@ def check_search(driver, server, word="clip", entry="reference/region.html#regio
                 if not links[0].is_displayed():
                     links[0].find_element(By.XPATH, "./ancestor::details[1]/summary").click()
                 links[0].click()
-                return True
+                return "opened"
         except StaleElementReferenceException:
             pass
-        return False
+        return None
 
-    if not wait_for(open_result, SEARCH_WAIT):
+    def index_failed():  # then no result will come: no need to wait for one
+        return any(path.startswith("/search/") and status >= 400
+                   for path, status in server.requests)
+
+    if wait_for(lambda: open_result() or index_failed(), SEARCH_WAIT) != "opened":
         shown = driver.execute_script(
             "return Array.from(document.querySelectorAll('.md-search-result__item a'), a => a.href)")
         return [f"the search for {word!r} gives no result that opens {entry} "
-                f"(results: {shown[:5] or 'none'})"]
+                f"(results: {shown[:5] or 'none'}"
+                + ("; its index did not load" if index_failed() else "") + ")"]
     if not wait_for(lambda: without_query(driver.current_url) == want):
         return [f"the search result for {word!r} opened {driver.current_url}, not {entry}"]
     anchor = entry.partition("#")[2]
