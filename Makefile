@@ -244,6 +244,40 @@ wheel-tools: $(VPY)
 wheel: wheel-tools
 	$(VPY) scripts/build_wheel.py --outdir $(WHEELHOUSE)
 
+# --- Documentation site ----------------------------------------------------------------------
+# `make docs` builds the documentation site into $(DOCS_SITE) with MkDocs and its Material theme
+# (mkdocs.yml), offline and with warnings as errors (--strict): a broken link or anchor, a page
+# left out of the navigation, a stale reference page (scripts/reference.py --check) or a missing
+# snippet fails the build. It installs the docs extra's pinned packages into the venv first (once,
+# and again when pyproject.toml changes), not the module: the pages come from docs/, the stubs,
+# README.md, CHANGELOG.md and the results files. Open $(DOCS_SITE)/index.html, or serve it with
+# `python -m http.server -d $(DOCS_SITE)`.
+# `make docs-check` then checks the built site in headless chromium, from Debian's chromium and
+# chromium-driver (installed when missing, as root): tests/test_docs_site.py, marker `browser`,
+# which fails here where it would skip. `make test` runs that test too when chromium is
+# installed and the docs extra is in the venv.
+DOCS_SITE ?= build/site
+DOCS_STAMP := $(VENV)/.docs-extra
+DOCS_REQUIREMENTS = $(shell $(PYTHON) -c 'import shlex, tomllib; print(" ".join(map(shlex.quote, \
+	tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]["docs"])))')
+
+.PHONY: docs docs-check
+
+$(DOCS_STAMP): pyproject.toml | $(VPY)
+	$(PIP_INSTALL) $(DOCS_REQUIREMENTS)
+	touch $@
+
+# Material 9.7 and later print a notice about MkDocs 2 on every build; the variable is theirs to
+# turn it off.
+docs: $(DOCS_STAMP)
+	NO_MKDOCS_2_WARNING=1 $(VPY) -m mkdocs build --strict --site-dir $(DOCS_SITE)
+
+docs-check: docs
+	scripts/install-packages.sh chromium chromium-driver
+	$(PIP_INSTALL) "pytest>=8"
+	KS_REQUIRE_BROWSER=1 KS_DOCS_SITE=$(abspath $(DOCS_SITE)) $(VPY) -m pytest -m browser \
+		tests/test_docs_site.py $(PYTEST_ARGS)
+
 # --- Second toolchain: Clang with libc++ -----------------------------------------------------
 # `make test-clang` builds the module with $(CLANG_CXX) against libc++'s headers (warnings are
 # errors; the module links no C++ library at all) into $(CLANG_BUILD) and runs the whole suite

@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
-"""Writes docs/reference.md, the reference of every class and member, from the type stubs
+"""Writes the reference pages of the documentation site, docs/reference/, from the type stubs
 (kestrum_speedups-stubs/__init__.pyi): the stubs' docstrings are what an editor shows on hover,
-and this turns the same text into a page, so the two never say different things.
+and this turns the same text into pages, so the two never say different things.
 
-For each class, in the order of the stubs: its docstring, a table of its operators, then every
-member in stub order with its kind (constructor, property, method, class method, operator), its
-signature and its docstring. The type aliases used in the signatures come first, explained by
-the comments above them in the stubs.
+docs/reference/index.md has the module's docstring, the classes and the type aliases used in
+the signatures, explained by the comments above them in the stubs. Each class gets a page of its
+own, docs/reference/<class>.md: its docstring, a table of its operators, a table of its members,
+then every member in stub order with its kind (constructor, property, method, class method,
+operator), its signature and its docstring. The `>>>` examples of a docstring become code blocks;
+the test suite runs them (tests/test_doc_examples.py).
 
-    reference.py          rewrite docs/reference.md
-    reference.py --check  change nothing; fail if docs/reference.md is not what the stubs give
-                          (tests/test_reference.py runs this)
+    reference.py          rewrite the pages of docs/reference/
+    reference.py --check  change nothing; fail if a page is not what the stubs give
+                          (tests/test_reference.py and the site's build run this)
 """
 
 import ast
@@ -20,7 +22,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 STUBS = ROOT / "kestrum_speedups-stubs" / "__init__.pyi"
-REFERENCE = ROOT / "docs" / "reference.md"
+REFERENCE = ROOT / "docs" / "reference"
 
 # Every operator a class may define, in the order of its table: the dunder, the name the table
 # gives it, and how it is written ({v} is the receiver). A dunder in the stubs that is not here
@@ -178,59 +180,99 @@ def operator_table(class_name, members):
 
 
 def anchor(class_name, member):
-    """The anchor GitHub gives the heading of a member: lower case, the backticks and the dot
-    dropped."""
+    """The anchor of a member's heading, as MkDocs (and GitHub) make it: lower case, the backticks
+    and the dot dropped."""
     return f"{class_name}{member}".lower()
 
 
-def render(source):
-    tree = ast.parse(source)
-    lines = source.splitlines()
-    out = ["# Reference",
-           "",
-           "<!-- Written by scripts/reference.py from kestrum_speedups-stubs/__init__.pyi: edit "
-           "the stubs and run the script, not this file. -->",
-           "",
-           ast.get_docstring(tree),
-           ""]
-    classes = [node for node in tree.body if isinstance(node, ast.ClassDef)]
-    out.append("Classes: " + ", ".join(f"[`{c.name}`](#{c.name.lower()})" for c in classes)
+def page_name(class_name):
+    return f"{class_name.lower()}.md"
+
+
+GENERATED = ("<!-- Written by scripts/reference.py from kestrum_speedups-stubs/__init__.pyi: edit "
+             "the stubs and run the script, not this file. -->")
+
+
+def docstring(doc):
+    """A docstring as Markdown: its prose as it is, each run of `>>>` examples (with the output
+    lines that follow them) in a code block."""
+    out, example = [], []
+    for paragraph in (doc or "").split("\n\n"):
+        if paragraph.lstrip().startswith(">>>"):
+            out.append("```pycon\n" + paragraph.strip("\n") + "\n```")
+        else:
+            out.append(paragraph)
+    return "\n\n".join(out)
+
+
+def render_index(tree, lines, classes):
+    out = ["# Reference", "", GENERATED, "", ast.get_docstring(tree), ""]
+    out.append("One page for each class: "
+               + ", ".join(f"[`{c.name}`]({page_name(c.name)})" for c in classes)
                + ". Each signature is written as it is called, with the receiver named after its "
-               "class (`region.clip(...)`); the types in the signatures are those of the stubs.")
+               "class (`region.clip(...)`); the types in the signatures are those of the stubs, "
+               "and every entry shows calls and what they give.")
+    out += ["", "| class | |", "|---|---|"]
+    out += [f"| [`{c.name}`]({page_name(c.name)}) | {cell(summary(ast.get_docstring(c) or ''))} |"
+            for c in classes]
     out += ["", "## Types in the signatures", "", "| name | stands for | |", "|---|---|---|"]
     for name, value, comment in aliases(tree, lines):
         out.append(f"| `{name}` | {cell(code(value))} | {cell(comment)} |")
-    for cls in classes:
-        members = [(fn, kind_of(fn)) for fn in cls.body if isinstance(fn, ast.FunctionDef)]
-        out += ["", f"## {cls.name}", "", ast.get_docstring(cls) or "", "",
-                f"### {cls.name}: operators", "", operator_table(cls.name, members), "",
-                f"### {cls.name}: members", "",
-                "| member | kind | |", "|---|---|---|"]
-        out += [f"| [`{fn.name}`](#{anchor(cls.name, fn.name)}) | {kind} | "
-                f"{cell(summary(ast.get_docstring(fn) or ''))} |" for fn, kind in members]
-        for fn, kind in members:
-            out += ["", f"### `{cls.name}.{fn.name}`", "",
-                    f"*{kind}*" + (f" ({code(SPELLING[fn.name][1].format(v=receiver(cls.name)))})"
-                                   if kind == "operator" else ""),
-                    "", "```python", signature(cls.name, fn, kind), "```", "",
-                    ast.get_docstring(fn) or ""]
     return "\n".join(out).rstrip() + "\n"
+
+
+def render_class(cls):
+    members = [(fn, kind_of(fn)) for fn in cls.body if isinstance(fn, ast.FunctionDef)]
+    out = [f"# {cls.name}", "", GENERATED, "", docstring(ast.get_docstring(cls)), "",
+           "## Operators", "", operator_table(cls.name, members), "",
+           "## Members", "", "| member | kind | |", "|---|---|---|"]
+    out += [f"| [`{fn.name}`](#{anchor(cls.name, fn.name)}) | {kind} | "
+            f"{cell(summary(ast.get_docstring(fn) or ''))} |" for fn, kind in members]
+    for fn, kind in members:
+        out += ["", f"## `{cls.name}.{fn.name}`", "",
+                f"*{kind}*" + (f" ({code(SPELLING[fn.name][1].format(v=receiver(cls.name)))})"
+                               if kind == "operator" else ""),
+                "", "```python", signature(cls.name, fn, kind), "```", "",
+                docstring(ast.get_docstring(fn))]
+    return "\n".join(out).rstrip() + "\n"
+
+
+def render(source):
+    """Every page of the reference: {file name: text}."""
+    tree = ast.parse(source)
+    classes = [node for node in tree.body if isinstance(node, ast.ClassDef)]
+    pages = {"index.md": render_index(tree, source.splitlines(), classes)}
+    for cls in classes:
+        pages[page_name(cls.name)] = render_class(cls)
+    return pages
+
+
+def stale(pages):
+    """The pages of docs/reference/ that differ from `pages`, and those it should not have."""
+    have = {path.name for path in REFERENCE.glob("*.md")} if REFERENCE.is_dir() else set()
+    changed = [name for name, text in pages.items()
+               if name not in have or (REFERENCE / name).read_text() != text]
+    return changed + sorted(have - set(pages))
 
 
 def main(argv):
     check = argv == ["--check"]
     if argv and not check:
         raise SystemExit(__doc__)
-    text = render(STUBS.read_text())
+    pages = render(STUBS.read_text())
+    differ = stale(pages)
     if check:
-        if not REFERENCE.exists() or REFERENCE.read_text() != text:
-            raise SystemExit(f"{REFERENCE.relative_to(ROOT)} is not what the stubs give "
-                             "(run scripts/reference.py)")
+        if differ:
+            raise SystemExit(f"{REFERENCE.relative_to(ROOT)}/ is not what the stubs give: "
+                             + ", ".join(differ) + " (run scripts/reference.py)")
         return
-    REFERENCE.parent.mkdir(parents=True, exist_ok=True)
-    if not REFERENCE.exists() or REFERENCE.read_text() != text:
-        REFERENCE.write_text(text)
-        print(f"reference: rewrote {REFERENCE.relative_to(ROOT)}")
+    REFERENCE.mkdir(parents=True, exist_ok=True)
+    for name in differ:
+        if name in pages:
+            (REFERENCE / name).write_text(pages[name])
+        else:
+            (REFERENCE / name).unlink()
+        print(f"reference: rewrote {REFERENCE.relative_to(ROOT)}/{name}")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
-"""docs/reference.md is what scripts/reference.py writes from the stubs, it leaves out no member
-the module has, and its operator tables say what the classes do; CHANGELOG.md describes the
-version that pyproject.toml declares."""
+"""The reference pages (docs/reference/) are what scripts/reference.py writes from the stubs, they
+leave out no member the module has, every entry shows an example, and the operator tables say
+what the classes do; CHANGELOG.md describes the version that pyproject.toml declares."""
 
 import re
 import tomllib
@@ -26,17 +26,46 @@ def test_the_reference_is_what_the_stubs_give(reference):
     reference.main(["--check"])
 
 
-def test_a_changed_docstring_is_found(reference, tmp_path, monkeypatch):
+@pytest.fixture
+def scratch(reference, tmp_path, monkeypatch):
+    """The script pointed at a copy of the stubs and of the pages, in tmp_path."""
     stubs = tmp_path / "__init__.pyi"
-    stubs.write_text(reference.STUBS.read_text().replace('"""The column."""', '"""A column."""'))
-    assert stubs.read_text() != reference.STUBS.read_text()
-    copy = tmp_path / "reference.md"
-    copy.write_text(reference.REFERENCE.read_text())
+    stubs.write_text(reference.STUBS.read_text())
+    pages = tmp_path / "reference"
+    pages.mkdir()
+    for page in reference.REFERENCE.glob("*.md"):
+        (pages / page.name).write_text(page.read_text())
     monkeypatch.setattr(reference, "STUBS", stubs)
-    monkeypatch.setattr(reference, "REFERENCE", copy)
+    monkeypatch.setattr(reference, "REFERENCE", pages)
     monkeypatch.setattr(reference, "ROOT", tmp_path)
-    with pytest.raises(SystemExit, match="reference.md is not what the stubs give"):
+    reference.main(["--check"])
+    return stubs, pages
+
+
+def test_a_changed_docstring_is_found(reference, scratch):
+    stubs, _ = scratch
+    text = stubs.read_text()
+    stubs.write_text(text.replace('"""The column.', '"""A column.', 1))
+    assert stubs.read_text() != text
+    with pytest.raises(SystemExit, match=r"reference/ is not what the stubs give: offset\.md "):
         reference.main(["--check"])
+    reference.main([])
+    reference.main(["--check"])
+
+
+def test_a_page_the_stubs_do_not_give_is_found_and_removed(reference, scratch):
+    _, pages = scratch
+    (pages / "rectangle.md").write_text("# Rectangle\n")
+    with pytest.raises(SystemExit, match="rectangle.md"):
+        reference.main(["--check"])
+    reference.main([])
+    assert not (pages / "rectangle.md").exists()
+
+
+def test_examples_become_code_blocks(reference):
+    text = reference.docstring("Prose.\n\n>>> Offset(1, 2)\nOffset(x=1, y=2)\n\nMore prose.")
+    assert text == ("Prose.\n\n```pycon\n>>> Offset(1, 2)\nOffset(x=1, y=2)\n```\n\n"
+                    "More prose.")
 
 
 def test_an_operator_without_a_spelling_stops_the_script(reference):
@@ -46,24 +75,35 @@ def test_an_operator_without_a_spelling_stops_the_script(reference):
         reference.render(source)
 
 
-@pytest.fixture(scope="module")
-def text():
-    return (ROOT / "docs" / "reference.md").read_text()
+def page(class_name):
+    return (ROOT / "docs" / "reference" / f"{class_name.lower()}.md").read_text()
+
+
+def entries(text):
+    """{member: its entry} of a class's page."""
+    found = re.split(r"^## `\w+\.(\w+)`\n", text, flags=re.MULTILINE)
+    return dict(zip(found[1::2], found[2::2]))
 
 
 @pytest.mark.parametrize("cls", CLASSES, ids=lambda c: c.__name__)
-def test_every_member_of_the_module_has_an_entry(cls, text):
+def test_every_member_of_the_module_has_an_entry_with_an_example(cls):
     # Everything callable by name, the underscore twins included; the dunders CPython adds to
     # every class (__class__, __doc__, __init_subclass__, ...) are not the module's.
+    text = page(cls.__name__)
+    assert text.startswith(f"# {cls.__name__}\n")
     names = [name for name in dir(cls) if not name.startswith("__")]
     assert len(names) > 5
-    missing = [name for name in names if f"### `{cls.__name__}.{name}`" not in text]
-    assert not missing
-    assert f"\n## {cls.__name__}\n" in text
+    found = entries(text)
+    assert not [name for name in names if name not in found]
+    # Every entry, the operators' too, and the class itself show a call and its result.
+    intro = text.split("\n## ", 1)[0]
+    without = [name for name, entry in {"the class": intro, **found}.items()
+               if "```pycon\n>>> " not in entry]
+    assert not without
 
 
 def operator_rows(text, class_name):
-    table = text.split(f"### {class_name}: operators\n", 1)[1].strip().split("\n\n", 1)[0]
+    table = text.split("## Operators\n", 1)[1].strip().split("\n\n", 1)[0]
     rows = {}
     for line in table.splitlines()[2:]:
         # A `\|` inside a cell is part of a type (`Offset \| _IntPair`), not a column.
@@ -80,8 +120,8 @@ TEN = {"`+`", "`-`", "`*`", "`in`", "`==`", "`len`", "indexing", "iteration", "t
 # The rows of a declared operator come from its stub, which stubtest holds to the module; these
 # check the rows that say what a class does without one.
 @pytest.mark.parametrize("cls", CLASSES, ids=lambda c: c.__name__)
-def test_the_operator_tables_say_what_the_classes_do(cls, text):
-    rows = operator_rows(text, cls.__name__)
+def test_the_operator_tables_say_what_the_classes_do(cls):
+    rows = operator_rows(page(cls.__name__), cls.__name__)
     assert TEN <= set(rows) <= TEN | {"unary `-`", "`!=`"}
     value = cls(*SAMPLES[cls.__name__])
     names = {cls.__name__.lower(): value, "other": 2, "item": value[1]}
