@@ -10,7 +10,13 @@ VPY := $(VENV)/bin/python
 # test's tools do not install there: see pyproject.toml), some held at their last releases that
 # install from wheels there (tests/constraints-free-threaded.txt).
 FREE_THREADED := $(findstring t,$(PYVER))
-TEST_EXTRA := $(if $(FREE_THREADED),test-core,test)
+# Where a browser is installed (Debian's chromium and chromium-driver), the docs extra joins the
+# test tools, so that the suite builds the documentation site and checks it in that browser too
+# (tests/test_docs_site.py; without them it skips). Not on a free-threaded build, whose run is
+# about threads; CI's docs step checks the site there anyway.
+comma := ,
+BROWSER := $(if $(FREE_THREADED),,$(and $(shell command -v chromium),$(shell command -v chromedriver)))
+TEST_EXTRA := $(if $(FREE_THREADED),test-core,test)$(if $(BROWSER),$(comma)docs)
 PIP_INSTALL := $(VPY) -m pip install --quiet \
 	$(if $(FREE_THREADED),--constraint tests/constraints-free-threaded.txt)
 PYTEST_ARGS ?=
@@ -254,8 +260,8 @@ wheel: wheel-tools
 # `python -m http.server -d $(DOCS_SITE)`.
 # `make docs-check` then checks the built site in headless chromium, from Debian's chromium and
 # chromium-driver (installed when missing, as root): tests/test_docs_site.py, marker `browser`,
-# which fails here where it would skip. `make test` runs that test too when chromium is
-# installed and the docs extra is in the venv.
+# which fails here where it would skip. `make test` runs that test too when chromium and
+# chromium-driver are installed (it then installs the docs extra with the test tools).
 DOCS_SITE ?= build/site
 DOCS_STAMP := $(VENV)/.docs-extra
 DOCS_REQUIREMENTS = $(shell $(PYTHON) -c 'import shlex, tomllib; print(" ".join(map(shlex.quote, \

@@ -33,8 +33,9 @@ ROOT = Path(__file__).resolve().parent.parent
 CHROMIUM = shutil.which("chromium")
 CHROMEDRIVER = shutil.which("chromedriver")
 MISSING = [what for what, there in [
-    ("mkdocs (the docs extra: `make docs` installs it)", importlib.util.find_spec("mkdocs")),
-    ("selenium (the docs extra: `make docs` installs it)", importlib.util.find_spec("selenium")),
+    ("mkdocs (the docs extra: `make docs` installs it, and `make test` where chromium is)",
+     importlib.util.find_spec("mkdocs")),
+    ("selenium (the docs extra)", importlib.util.find_spec("selenium")),
     ("chromium (apt-get install chromium)", CHROMIUM),
     ("chromedriver (apt-get install chromium-driver)", CHROMEDRIVER)] if not there]
 WAIT = 20  # seconds for a page or a click to show its result
