@@ -5,9 +5,11 @@ within it the module is still made once and refused to a second interpreter.
 
 tests/successive_runtimes.c is compiled against this interpreter's headers and libpython and
 imports whatever this process imports (the same sys.path). CPython's own single-phase test
-module, _testsinglephase, runs in the same program first as the control: where it cannot live
-through successive runtimes either (it aborts on 3.12.1), the interpreter is at fault and the
-tests skip."""
+module of the same kind (_testsinglephase's variant with_reinit: a definition with m_size 0, made
+again by each import) runs in the same program first as the control: where it cannot live
+through successive runtimes either, the interpreter is at fault and the tests skip. (The plain
+_testsinglephase, m_size -1, whose dict CPython copies, aborts on 3.12.1 from the second round:
+a fault in that copy, which this module does not use.)"""
 import os
 import shutil
 import subprocess
@@ -84,13 +86,21 @@ def run_rounds(program, code, *options):
     return result, rounds + ([lines] if lines else [])
 
 
+def failure(result):
+    return f"status {result.returncode}\n{result.stdout[-1500:]}\n{result.stderr[-3000:]}"
+
+
+# The control is loaded from _testsinglephase's file under the name of its variant's init.
 CONTROL = """
-    try:
-        import _testsinglephase as control
-    except ModuleNotFoundError:
+    import importlib.machinery, importlib.util
+    found = importlib.util.find_spec("_testsinglephase")
+    if found is None:
         print("no control")
     else:
-        print(control.sum(1, 2))
+        loader = importlib.machinery.ExtensionFileLoader("_testsinglephase_with_reinit",
+                                                         found.origin)
+        spec = importlib.util.spec_from_loader(loader.name, loader)
+        print(importlib.util.module_from_spec(spec).sum(1, 2))
 """
 
 
@@ -98,9 +108,9 @@ CONTROL = """
 def embedded(program):
     result, rounds = run_rounds(program, CONTROL)
     if result.returncode != 0 or len(rounds) != ROUNDS or rounds[0] != rounds[-1]:
-        pytest.skip(f"CPython's own single-phase module _testsinglephase does not live through "
-                    f"{ROUNDS} successive runtimes on this interpreter either (status "
-                    f"{result.returncode} after {len(rounds)} rounds: "
+        pytest.skip(f"CPython's own single-phase module _testsinglephase_with_reinit does not "
+                    f"live through {ROUNDS} successive runtimes on this interpreter either "
+                    f"(status {result.returncode} after {len(rounds)} rounds: "
                     f"{result.stderr.strip()[-300:]!r})")
     return program
 
@@ -158,7 +168,7 @@ EXPECTED_ROUND = [
 
 def test_each_runtime_gets_a_working_module_of_its_own(embedded):
     result, rounds = run_rounds(embedded, ROUND)
-    assert result.returncode == 0, result.stderr[-3000:]
+    assert result.returncode == 0, failure(result)
     assert rounds == [EXPECTED_ROUND] * ROUNDS
 
 
@@ -173,7 +183,7 @@ def test_an_import_without_room_for_its_exit_function_fails_until_the_next_runti
             except ImportError as exc:
                 print("ImportError:", exc)
     """, "--fill-exit-functions")
-    assert result.returncode == 0, result.stderr[-3000:]
+    assert result.returncode == 0, failure(result)
     refused = ("ImportError: kestrum_speedups cannot be imported: CPython's exit functions "
                "(Py_AtExit) are all taken, and the module needs one to forget this runtime's "
                "objects when it ends")
