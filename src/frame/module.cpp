@@ -220,7 +220,10 @@ bool claim_module(int64_t id) {
         CreationHold hold;
         if (!hold.acquire()) return false;
         owner = initialising_interpreter.load();
+        // GCOVR_EXCL_BR_START: claimed meanwhile only by a concurrent first import, which cannot
+        // be arranged from a test
         if (owner == -1) {
+            // GCOVR_EXCL_BR_STOP
             if (Py_AtExit(forget_runtime) < 0) {
                 refuse_without_exit_function();
                 return false;
