@@ -8,8 +8,8 @@ imports whatever this process imports (the same sys.path). CPython's own single-
 module of the same kind (_testsinglephase's variant with_reinit: a definition with m_size 0, made
 again by each import) runs in the same program first as the control: where it cannot live
 through successive runtimes either, the interpreter is at fault and the tests skip. (The plain
-_testsinglephase, m_size -1, whose dict CPython copies, aborts on 3.12.1 from the second round:
-a fault in that copy, which this module does not use.)"""
+_testsinglephase, m_size -1, whose dict CPython keeps a copy of, aborts on 3.12.1 in the second
+round's import; its m_size 0 variant and this module do not.)"""
 import os
 import shutil
 import subprocess
@@ -33,8 +33,8 @@ pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"),
 
 
 def c_compiler():
-    candidates = [(sysconfig.get_config_var("CC") or "").split()[:1], ["cc"], ["gcc"], ["clang"]]
-    return next((found for name in candidates if name and (found := shutil.which(name[0]))), None)
+    names = [*(sysconfig.get_config_var("CC") or "").split()[:1], "cc", "gcc", "clang"]
+    return next(filter(None, map(shutil.which, names)), None)
 
 
 def libpython_flags():
@@ -46,11 +46,11 @@ def libpython_flags():
     if var("Py_ENABLE_SHARED"):
         shared = Path(var("LIBDIR"), var("LDLIBRARY"))
         return [str(shared), f"-Wl,-rpath,{shared.parent}", *system] if shared.exists() else None
-    static = next((p for d in (var("LIBPL"), var("LIBDIR")) if d
-                   for p in [Path(d, var("LIBRARY"))] if p.exists()), None)
-    if static is None:
+    static = [p for d in (var("LIBPL"), var("LIBDIR"))
+              if d and (p := Path(d, var("LIBRARY"))).exists()]
+    if not static:
         return None
-    return ["-Wl,--whole-archive", str(static), "-Wl,--no-whole-archive",
+    return ["-Wl,--whole-archive", str(static[0]), "-Wl,--no-whole-archive",
             *(var("LINKFORSHARED") or "").split(), *system]
 
 
