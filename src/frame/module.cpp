@@ -209,33 +209,29 @@ KS_COLD void refuse_without_exit_function() {
                     "when it ends");
 }
 
-// Claims the module for interpreter `id`; false with ImportError set when another interpreter
-// has it. The first claim of a runtime registers forget_runtime with Py_AtExit before anything
-// is made, so that what a creation failing halfway leaves is forgotten as well; under the
-// creation lock, so that it is registered once per runtime (CPython keeps only 32 of them) and
-// no thread goes on before it is.
+// Claims the module for interpreter `id`, under the creation lock; false with ImportError set
+// when another interpreter has it. The first claim of a runtime registers forget_runtime with
+// Py_AtExit before anything is made, so that what a creation failing halfway leaves is
+// forgotten as well; under the lock, so that it is registered once per runtime (CPython keeps
+// only 32 such functions) and no thread goes on before it is.
 bool claim_module(int64_t id) {
     int64_t owner = initialising_interpreter.load();
     if (owner == -1) {
-        CreationHold hold;
-        if (!hold.acquire()) return false;
-        owner = initialising_interpreter.load();
-        // GCOVR_EXCL_BR_START: claimed meanwhile only by a concurrent first import, which cannot
-        // be arranged from a test
-        if (owner == -1) {
-            // GCOVR_EXCL_BR_STOP
-            if (Py_AtExit(forget_runtime) < 0) {
-                refuse_without_exit_function();
-                return false;
-            }
-            owner = id;
-            initialising_interpreter.store(id);
+        if (Py_AtExit(forget_runtime) < 0) {
+            refuse_without_exit_function();
+            return false;
         }
+        initialising_interpreter.store(id);
+        return true;
     }
+    // Another interpreter's claim is refused by init already; here it can only have been made
+    // meanwhile, by a concurrent first import there.
+    // GCOVR_EXCL_START: a concurrent first import cannot be arranged from a test
     if (owner != id) {
         refuse_subinterpreter();
         return false;
     }
+    // GCOVR_EXCL_STOP
     return true;
 }
 
@@ -251,13 +247,13 @@ PyObject* new_module() {
     return module.release();
 }
 
-PyObject* create_module() {
+PyObject* create_module(int64_t id) {
     // Imported before the creation lock is taken: an import runs Python code (finders, loaders,
     // the module's own code), which may import this module again.
     Ref copyreg(PyImport_ImportModule("copyreg"));
     if (!copyreg) return nullptr;
     CreationHold hold;
-    if (!hold.acquire()) return nullptr;
+    if (!hold.acquire() || !claim_module(id)) return nullptr;
     PyObject* existing = the_module.load();  // made meanwhile by another first import
     Ref module(existing != nullptr ? Py_NewRef(existing) : new_module());
     if (!module) return nullptr;
@@ -308,10 +304,14 @@ PyObject* init() {
         ensure_error_set();
         return nullptr;
     }  // GCOVR_EXCL_STOP
-    if (initialising_interpreter.load() == -1 && !cpython_accepts_module()) return nullptr;
-    if (!claim_module(id)) return nullptr;
-    if (PyObject* existing = the_module.load()) return Py_NewRef(existing);
-    return create_module();
+    int64_t owner = initialising_interpreter.load();
+    if (owner == -1 && !cpython_accepts_module()) return nullptr;
+    // Another interpreter's: refused before anything is imported or made here.
+    if (owner != -1 && owner != id) return refuse_subinterpreter();
+    if (owner == id) {
+        if (PyObject* existing = the_module.load()) return Py_NewRef(existing);
+    }
+    return create_module(id);  // claims the module first
 }
 
 }  // namespace
