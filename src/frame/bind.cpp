@@ -140,6 +140,10 @@ bool intern_parameter_names(const Signature& sig) {
     return true;
 }
 
+void forget_parameter_names(const Signature& sig) {
+    for (int i = 0; i < sig.total; ++i) sig.interned[i] = nullptr;
+}
+
 bool bind_slow(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                   PyObject** slots) {
     if (!take_positional(sig, args, nargs, slots)) return false;

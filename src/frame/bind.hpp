@@ -28,6 +28,9 @@ struct Signature {
 // MemoryError set, when a name could not be made (what was made is kept for the next attempt).
 bool intern_parameter_names(const Signature& sig);
 
+// Forgets `sig.interned` once the runtime that made the names has ended; calls no Python API.
+void forget_parameter_names(const Signature& sig);
+
 // The slow path: keywords, too many or too few arguments. Reports binding errors.
 bool bind_slow(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                   PyObject** slots);

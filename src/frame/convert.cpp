@@ -97,6 +97,8 @@ bool intern_conversion_names() {
     return module_attribute != nullptr;
 }
 
+void forget_conversion_names() { module_attribute = nullptr; }
+
 bool bool_slow(PyObject* obj, bool& out) {
     // numpy's bool scalars are accepted through their own truth slot.
     PyTypeObject* type = Py_TYPE(obj);

@@ -95,8 +95,11 @@ inline bool to_double(PyObject* obj, double& out) {
     return double_slow<M>(obj, out);
 }
 
-// Makes the names the conversions look up; called once, while the module is created.
+// Makes the names the conversions look up; called while the module is created.
 bool intern_conversion_names();
+
+// Forgets them once the runtime that made them has ended; calls no Python API.
+void forget_conversion_names();
 
 // Boolean conversion: True or False only (and numpy's bool scalars).
 bool bool_slow(PyObject* obj, bool& out);

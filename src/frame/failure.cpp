@@ -12,8 +12,8 @@ namespace {
 
 const char kGenericFailure[] = "internal failure without a message";
 
-// Made on the first internal failure, which most processes never meet, and kept for the life
-// of the process. Threads that race to make it (with the GIL off) each make one; the one that
+// Made on the first internal failure, which most runtimes never meet, and kept for the life
+// of the runtime. Threads that race to make it (with the GIL off) each make one; the one that
 // loses the exchange drops its own and takes the winner's.
 std::atomic<PyObject*> internal_failure_class{nullptr};
 
@@ -69,6 +69,8 @@ KS_COLD PyObject* internal_failure(const char* message) {
     // GCOVR_EXCL_BR_STOP
     return nullptr;
 }
+
+void forget_internal_failure_class() { internal_failure_class.store(nullptr); }
 
 KS_COLD PyObject* api_call_failed() {
     PyErr_Print();

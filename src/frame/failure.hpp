@@ -15,6 +15,9 @@ namespace ks {
 // that a step can `return internal_failure("...")`.
 PyObject* internal_failure(const char* message);
 
+// Forgets the InternalFailure class once the runtime that made it has ended; calls no Python API.
+void forget_internal_failure_class();
+
 // A CPython constructor for a result returned NULL: print its error and raise InternalFailure.
 PyObject* api_call_failed();
 

@@ -1,5 +1,5 @@
-// The module entry: refuses a second interpreter, creates the module once per process and
-// registers the four classes (and their copying).
+// The module entry: refuses a second interpreter, creates the module once per runtime (from
+// Py_Initialize to Py_FinalizeEx) and registers the four classes (and their copying).
 #include <Python.h>
 
 #include <atomic>
@@ -17,10 +17,13 @@
 namespace ks {
 namespace {
 
+// The interpreter the module belongs to (-1: none yet) and the module, for the runtime that
+// made them: forget_runtime drops both when that runtime ends.
 std::atomic<int64_t> initialising_interpreter{-1};
 std::atomic<PyObject*> the_module{nullptr};
-// Serialises the first creation of the module. CPython's own lock rather than std::mutex: it
-// needs no C++ runtime, no static constructor, and no newer C library than CPython itself.
+// Serialises the claim and the first creation of the module. CPython's own lock rather than
+// std::mutex: it needs no C++ runtime, no static constructor, and no newer C library than
+// CPython itself. It is no Python object, so it is kept across runtimes.
 std::atomic<PyThread_type_lock> creation{nullptr};
 // The thread holding that lock (0: none). The lock is not re-entrant, so a first import that
 // starts again on the thread creating the module (from a finaliser the garbage collector runs
@@ -182,6 +185,56 @@ bool prepare_frame() {
     return true;
 }
 
+// Called by CPython at the end of Py_FinalizeEx (Py_AtExit), once the runtime that made the
+// module has gone with every object in it: forgets each of them, so that the next runtime's
+// import makes them afresh. It may call no Python API; it only drops pointers.
+void forget_runtime() {
+    for (const ClassDef* def : class_defs) {
+        for (const Signature* const* sig = def->signatures; *sig != nullptr; ++sig) {
+            forget_parameter_names(**sig);
+        }
+    }
+    forget_index_messages();
+    forget_conversion_names();
+    forget_types();
+    forget_internal_failure_class();
+    the_module.store(nullptr);
+    initialising_interpreter.store(-1);
+}
+
+KS_COLD void refuse_without_exit_function() {
+    PyErr_SetString(PyExc_ImportError,
+                    "kestrum_speedups cannot be imported: CPython's exit functions (Py_AtExit) "
+                    "are all taken, and the module needs one to forget this runtime's objects "
+                    "when it ends");
+}
+
+// Claims the module for interpreter `id`, under the creation lock; false with ImportError set
+// when another interpreter has it. The first claim of a runtime registers forget_runtime with
+// Py_AtExit before anything is made, so that what a creation failing halfway leaves is
+// forgotten as well; under the lock, so that it is registered once per runtime (CPython keeps
+// only 32 such functions) and no thread goes on before it is.
+bool claim_module(int64_t id) {
+    int64_t owner = initialising_interpreter.load();
+    if (owner == -1) {
+        if (Py_AtExit(forget_runtime) < 0) {
+            refuse_without_exit_function();
+            return false;
+        }
+        initialising_interpreter.store(id);
+        return true;
+    }
+    // Another interpreter's claim is refused by init already; here it can only have been made
+    // meanwhile, by a concurrent first import there.
+    // GCOVR_EXCL_START: a concurrent first import cannot be arranged from a test
+    if (owner != id) {
+        refuse_subinterpreter();
+        return false;
+    }
+    // GCOVR_EXCL_STOP
+    return true;
+}
+
 // A new module with its four classes; runs no Python code of its own.
 PyObject* new_module() {
     if (!prepare_frame()) return nullptr;
@@ -194,13 +247,13 @@ PyObject* new_module() {
     return module.release();
 }
 
-PyObject* create_module() {
+PyObject* create_module(int64_t id) {
     // Imported before the creation lock is taken: an import runs Python code (finders, loaders,
     // the module's own code), which may import this module again.
     Ref copyreg(PyImport_ImportModule("copyreg"));
     if (!copyreg) return nullptr;
     CreationHold hold;
-    if (!hold.acquire()) return nullptr;
+    if (!hold.acquire() || !claim_module(id)) return nullptr;
     PyObject* existing = the_module.load();  // made meanwhile by another first import
     Ref module(existing != nullptr ? Py_NewRef(existing) : new_module());
     if (!module) return nullptr;
@@ -251,13 +304,14 @@ PyObject* init() {
         ensure_error_set();
         return nullptr;
     }  // GCOVR_EXCL_STOP
-    if (initialising_interpreter.load() == -1 && !cpython_accepts_module()) return nullptr;
-    int64_t expected = -1;
-    if (!initialising_interpreter.compare_exchange_strong(expected, id) && expected != id) {
-        return refuse_subinterpreter();
+    int64_t owner = initialising_interpreter.load();
+    if (owner == -1 && !cpython_accepts_module()) return nullptr;
+    // Another interpreter's: refused before anything is imported or made here.
+    if (owner != -1 && owner != id) return refuse_subinterpreter();
+    if (owner == id) {
+        if (PyObject* existing = the_module.load()) return Py_NewRef(existing);
     }
-    if (PyObject* existing = the_module.load()) return Py_NewRef(existing);
-    return create_module();
+    return create_module(id);  // claims the module first
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 namespace ks {
 
 namespace {
-// (message,) of each class, kept for the life of the process. A tuple is immutable, so every
+// (message,) of each class, kept for the life of the runtime. A tuple is immutable, so every
 // IndexError may share it as its `.args`.
 PyObject* index_args[kClassCount] = {};
 }  // namespace
@@ -19,6 +19,10 @@ bool make_index_messages() {
         if (index_args[id] == nullptr) return false;
     }
     return true;
+}
+
+void forget_index_messages() {
+    for (PyObject*& args : index_args) args = nullptr;
 }
 
 // A tuple as the value makes CPython call IndexError(*value), which keeps that tuple as `.args`.

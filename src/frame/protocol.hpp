@@ -15,8 +15,11 @@ namespace ks {
 
 // --- protocol slots shared by every class --------------------------------------------------
 
-// Makes the IndexError arguments of the classes; called once, while the module is created.
+// Makes the IndexError arguments of the classes; called while the module is created.
 bool make_index_messages();
+
+// Forgets them once the runtime that made them has ended; calls no Python API.
+void forget_index_messages();
 
 // The IndexError of class `id`. It ends every iteration over an instance, so it is raised
 // often: it is raised with a ready-made argument tuple holding its message, made once with the

@@ -68,4 +68,8 @@ PyTypeObject* create_type(int id) {
     return type_object;
 }
 
+void forget_types() {
+    for (PyTypeObject*& type : class_types) type = nullptr;
+}
+
 }  // namespace ks

@@ -57,6 +57,9 @@ KS_HIDDEN extern PyTypeObject* class_types[kClassCount];
 // Creates (once) and returns the type object of class `id`; nullptr with an error set on failure.
 PyTypeObject* create_type(int id);
 
+// Forgets the type objects once the runtime that made them has ended; calls no Python API.
+void forget_types();
+
 // The type of class `id` when the module body did not make it (the body failed before it):
 // made now, under the creation lock. When that fails too the error is printed as unraisable
 // and the result is nullptr with an InternalFailure set.
