@@ -181,11 +181,24 @@ def test_a_class_the_failed_import_did_not_make_is_made_on_first_need():
 
 # --- calls ---------------------------------------------------------------------------------
 
+# Offset's comparison slot, callable with any operation code (6 is none: an internal failure).
+COMPARE_SLOT = """
+    get_slot = ctypes.pythonapi.PyType_GetSlot
+    get_slot.restype = ctypes.c_void_p
+    get_slot.argtypes = [ctypes.py_object, ctypes.c_int]
+    compare = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.py_object, ctypes.py_object,
+                                ctypes.c_int)(get_slot(Offset, 67))
+"""
+
+
 # Sweeps calls of the call table (member_calls.py) in a fresh process, one after another:
 # each call runs with allocations failing from the k-th on, for k = 0, 1, ... until 32 runs in
 # a row give the clean outcome (past the call's last allocation). Prints one JSON line per run:
-# [case index, k, outcome, works], where `works` says whether the module worked normally right
-# after, with memory back.
+# [case index, k, outcome, works, blocks, references], where `works` says whether the module
+# worked normally right after, with memory back, and the last two are what the run left
+# allocated: the change of sys.getallocatedblocks() and, on a debug build, of
+# sys.gettotalrefcount() (else 0). The two control runs of each call, without failing
+# allocations and after its warm-up, have k None: what the second left is the tolerance.
 SWEEP = """
     import copy, gc, json, sys, _testcapi
     import member_calls
@@ -207,6 +220,16 @@ SWEEP = """
     def works():
         return uses() == normal_use
 
+    # The module makes its InternalFailure class on the first internal failure of the process,
+    # and keeps it: made here (by Offset's comparison slot with no operation), so that a run of
+    # the sweep that reports an internal failure leaves nothing new behind.
+    import ctypes
+""" + COMPARE_SLOT + """
+    try:
+        compare(Offset(), Offset(), 6)
+    except BaseException as error:
+        assert type(error).__name__ == "InternalFailure", error
+
     # The call runs in a generator whose frame object exists before any allocation fails: an
     # exception passing through it needs no new frame object, which CPython, failing to make
     # one, would lose (int("x") loses its ValueError so too).
@@ -222,17 +245,46 @@ SWEEP = """
         "            box[1] = error",
         "        yield",
     ])
-    # CPython's free lists of small lists, dicts, tuples and floats give objects without
-    # allocating: emptied before each call (what they held stays alive in `held`), so that
-    # making one really allocates and can fail. Each call, and each result let go, puts only a
-    # few back. The collector is stopped first, since what it frees would fill them again.
-    def drain(n):
-        return [([], {}, {i: i}, (i,), (i, i), (i, i, i), (i, i, i, i), i + 0.5)
-                for i in range(n)]
+    blocks = sys.getallocatedblocks
+    references = getattr(sys, "gettotalrefcount", lambda: 0)
+    set_nomemory, remove_mem_hooks = _testcapi.set_nomemory, _testcapi.remove_mem_hooks
+    # The counts before and after a run, in places made beforehand: storing a count replaces
+    # the int there, so that as many ints are alive at each count.
+    counts = [0, 0, 0, 0]
 
+    # Runs the call once (with allocations from `start` to `stop` failing, if `start` is not
+    # None) and prints its row: the outcome first, then, once its result or error is let go,
+    # what the run left allocated. Returns whether the outcome is the clean one.
+    def measured(index, runner, box, start, stop):
+        # A full collection empties CPython's free lists of small lists, dicts, tuples and
+        # floats, which would give objects without allocating: so each object the call makes
+        # is allocated (and can fail), and each it lets go is freed, not kept for reuse.
+        gc.collect()
+        counts[0] = blocks()
+        counts[1] = references()
+        if start is None:
+            next(runner)
+        else:
+            set_nomemory(start, stop)
+            next(runner)
+            remove_mem_hooks()
+        found = outcome(box)
+        box[0] = box[1] = None
+        same = found == clean
+        # Printed before the second count, so that nothing of it is alive then.
+        print(json.dumps([index, start, found, works()])[:-1], end="", flush=True)
+        del found
+        gc.collect()
+        counts[2] = blocks()
+        counts[3] = references()
+        print(f", {counts[2] - counts[0]}, {counts[3] - counts[1]}]", flush=True)
+        return same
+
+    # The collector runs only when called, since what it frees would fill the free lists again;
+    # what exists now is frozen out of its way, so that each collection is quick.
     gc.collect()
     gc.disable()
-    held = [drain(3000)]
+    gc.freeze()
     for index in range(start_case, len(exprs)):
         ns = member_calls.namespace()
         ns["sys"] = sys
@@ -242,16 +294,12 @@ SWEEP = """
         for _ in range(3):  # what a first call makes once is made before the sweep
             next(runner)
         clean = outcome(box)
-        print(json.dumps([index, None, clean, works()]), flush=True)
+        for _ in range(2):
+            measured(index, runner, box, None, None)
         k, clean_runs = (start_k if index == start_case else 0), 0
         while clean_runs < 32 and k < 5000:
-            held.append(drain(8))
-            _testcapi.set_nomemory(k, 0 if failing is None else k + failing)
-            next(runner)
-            _testcapi.remove_mem_hooks()
-            found = outcome(box)
-            clean_runs = clean_runs + 1 if found == clean else 0
-            print(json.dumps([index, k, found, works()]), flush=True)
+            same = measured(index, runner, box, k, 0 if failing is None else k + failing)
+            clean_runs = clean_runs + 1 if same else 0
             k += 1
 """
 # CPython's own exceptions from losing an exception it was raising, when it cannot allocate a
@@ -291,19 +339,23 @@ def allowed_outcomes(expr, clean, failing):
 
 def sweep(exprs, failing):
     """Runs SWEEP over `exprs`: the outcomes that are not allowed, as (expression, k, outcome,
-    works) rows, and the kinds of outcome each expression gave ("clean" or an error type)."""
+    works, left) rows, and the kinds of outcome each expression gave ("clean" or an error type).
+    A run is wrong too when it left more allocated (blocks or references) than the call's
+    control runs did: once its result or error is let go, a failed call holds nothing."""
     wrong, seen, case, k = [], {expr: set() for expr in exprs}, 0, 0
     while case < len(exprs):
         result = run_python(SWEEP, json.dumps([exprs, case, k, failing]))
         rows = [json.loads(line) for line in result.stdout.splitlines()]
-        clean = None
-        for index, at, found, works in rows:
+        clean = tolerance = None
+        for index, at, found, works, *left in rows:
             if at is None:
-                clean = found
+                # The first control run warms up the counting itself (its slots get their ints).
+                clean, tolerance = found, left
                 continue
             seen[exprs[index]].add("clean" if found == clean else found[0])
-            if found not in allowed_outcomes(exprs[index], clean, failing) or not works:
-                wrong.append((exprs[index], at, found, works))
+            leaked = any(n > limit for n, limit in zip(left, tolerance))
+            if found not in allowed_outcomes(exprs[index], clean, failing) or not works or leaked:
+                wrong.append((exprs[index], at, found, works, left))
         if result.returncode == 0:
             break
         # A debug build of CPython stops where a release build raises LOST_WHILE_RAISING: the
@@ -357,14 +409,6 @@ def test_a_memory_error_in_a_fallback_is_not_taken_for_an_answer():
 
 # --- the boundary's own exception ----------------------------------------------------------
 
-# Offset's comparison slot, callable with any operation code (6 is none: an internal failure).
-COMPARE_SLOT = """
-    get_slot = ctypes.pythonapi.PyType_GetSlot
-    get_slot.restype = ctypes.c_void_p
-    get_slot.argtypes = [ctypes.py_object, ctypes.c_int]
-    compare = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.py_object, ctypes.py_object,
-                                ctypes.c_int)(get_slot(Offset, 67))
-"""
 
 # The first internal failure of the process makes the InternalFailure class, its message and
 # its instance: with memory failing from the k-th allocation on, each of them may fail.
