@@ -317,7 +317,7 @@ def runs_python_code(expr):
     for name in compile(expr, "<case>", "eval").co_names:
         value = ns.get(name)
         owner = value if isinstance(value, type) else type(value)
-        if owner.__module__ in ("hostile", "numpy"):
+        if owner.__module__ == "hostile" or getattr(owner, "impostor", False):
             return True
     return False
 
