@@ -40,6 +40,15 @@ def run_python(code, *args):
 
 # --- import --------------------------------------------------------------------------------
 
+# Offset's comparison slot, callable with any operation code (6 is none: an internal failure).
+COMPARE_SLOT = """
+    get_slot = ctypes.pythonapi.PyType_GetSlot
+    get_slot.restype = ctypes.c_void_p
+    get_slot.argtypes = [ctypes.py_object, ctypes.c_int]
+    compare = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.py_object, ctypes.py_object,
+                                ctypes.c_int)(get_slot(Offset, 67))
+"""
+
 # How many allocations fail from the k-th on: one, two in a row, or every one (set_nomemory's
 # stop of 0).
 FAILING = {"one": 1, "two in a row": 2, "all from k on": None}
@@ -50,48 +59,101 @@ def nomemory_range(k, failing):
     return k, 0 if count is None else k + count
 
 
-# Fails allocations of the module's init from the k-th on (run through _imp.create_dynamic, so
-# that the import system's own allocations are not counted), then imports it again with memory
-# back.
-IMPORT_ONCE = """
-    import _imp, importlib.util, sys, _testcapi
+CLASSES = ("Offset", "Size", "Region", "Spacing")
+
+# Imports the module (through _imp.create_dynamic, so that the import system's own allocations
+# are not counted) once for each failing range of argv[1] (a JSON list of [start, stop], or of
+# None for no failure), then once more with memory back, and checks that it works. Prints one
+# JSON line: for each attempt, its outcome and the classes then alive (the module keeps each
+# class it made for the process); then what the attempts and the last import left, against
+# what there was before them: [blocks, references, objects the collector tracks]. An import
+# that fails leaves no more than one that succeeds: the last import makes what it did not.
+IMPORT = """
+    import _imp, gc, importlib.util, json, sys, _testcapi
     # Imported beforehand, since the init imports it: CPython's unmarshalling of a module's code
     # can fail so that the next import of it finds a malformed code object.
     import copyreg
     spec = importlib.util.find_spec("kestrum_speedups")
-    # CPython's free list of lists would give the init an empty list without allocating.
-    drained = [[] for _ in range(3000)]
-    # No `finally` while memory fails: CPython 3.12 loops for ever entering a handler that needs
-    # an int it cannot make.
+    blocks = sys.getallocatedblocks
+    references = getattr(sys, "gettotalrefcount", lambda: 0)
+    counts = [0, 0, 0, 0, 0, 0]  # see SWEEP
     box = [None]
-    _testcapi.set_nomemory(int(sys.argv[1]), int(sys.argv[2]))
-    try:
-        _imp.create_dynamic(spec)
-    except BaseException as exc:
-        box[0] = exc
-    _testcapi.remove_mem_hooks()
-    exc = box[0]
-    outcome = "ok" if exc is None else (
-        f"{type(exc).__name__}: {exc} | {type(exc.__cause__).__name__}: {exc.__cause__}")
+    frame = sys._getframe()  # made now, not by the first exception passing through
+    rows = []
+
+    def classes():
+        gc.collect()
+        return [t.__name__ for t in gc.get_objects() if isinstance(t, type)
+                and t.__name__ in """ + repr(CLASSES) + """
+                and getattr(t, "__module__", None) == "builtins"]
+
+    gc.collect()
+    gc.disable()
+    counts[0] = blocks()
+    counts[1] = references()
+    counts[2] = len(gc.get_objects())
+    for failing in json.loads(sys.argv[1]):
+        # A full collection empties CPython's free lists (of lists, say), which would give the
+        # init objects without allocating.
+        gc.collect()
+        # No `finally` while memory fails: CPython 3.12 loops for ever entering a handler that
+        # needs an int it cannot make.
+        if failing is not None:
+            _testcapi.set_nomemory(*failing)
+        try:
+            _imp.create_dynamic(spec)
+        except BaseException as exc:
+            box[0] = exc
+        _testcapi.remove_mem_hooks()
+        exc, box[0] = box[0], None
+        rows.append(["ok" if exc is None else (f"{type(exc).__name__}: {exc} | "
+                                               f"{type(exc.__cause__).__name__}: {exc.__cause__}"),
+                     classes()])
+        del exc
     module = _imp.create_dynamic(spec)
-    assert module.__all__ == ["Offset", "Size", "Region", "Spacing"], module.__all__
+    # The InternalFailure class, made once by the first internal failure of the process (which
+    # a failed attempt may have been), is made here if not.
+    import ctypes
+    Offset = module.Offset
+""" + COMPARE_SLOT + """
+    try:
+        compare(Offset(), Offset(), 6)
+    except BaseException as error:
+        assert type(error).__name__ == "InternalFailure", error
+    del module, Offset, get_slot, compare
+    gc.collect()
+    counts[3] = blocks()
+    counts[4] = references()
+    counts[5] = len(gc.get_objects())
+    left = [counts[3] - counts[0], counts[4] - counts[1], counts[5] - counts[2]]
+    module = _imp.create_dynamic(spec)
+    assert module.__all__ == list(""" + repr(CLASSES) + """), module.__all__
     assert module.Region(1, 2, 3, 4).size == module.Size(3, 4)
     assert [cls.__name__ for cls in map(type, module.Size(3, 4).region.offset)] == ["int", "int"]
-    print(outcome)
+    print(json.dumps([rows, left]))
 """
 
 
+def imports(*failing):
+    """Runs IMPORT with these failing ranges: the attempts' [outcome, classes alive] rows, and
+    what was left."""
+    # One hash seed: the dicts' sizes, and so the allocations, are the same in every run.
+    result = subprocess.run([sys.executable, "-c", textwrap.dedent(IMPORT), json.dumps(failing)],
+                            capture_output=True, text=True, env={**ENV, "PYTHONHASHSEED": "0"},
+                            timeout=120)
+    assert result.returncode == 0, f"allocations {failing}: {result.stderr[-2000:]}"
+    return json.loads(result.stdout)
+
+
 def import_outcome(k, failing):
-    result = run_python(IMPORT_ONCE, *nomemory_range(k, failing))
-    assert result.returncode == 0, f"allocation {k}: {result.stderr[-2000:]}"
-    return result.stdout.rstrip("\n")
+    (row,), left = imports(nomemory_range(k, failing))
+    return row, left
 
 
 def allowed_import_failure(outcome):
     error, _, cause = outcome.partition(" | ")
     if error.startswith("RuntimeError: " + CLASS_ERROR):
-        return error[len("RuntimeError: " + CLASS_ERROR):] in ("Offset", "Size", "Region",
-                                                                "Spacing") and cause in (
+        return error[len("RuntimeError: " + CLASS_ERROR):] in CLASSES and cause in (
             "MemoryError: ",
             # PyType_FromSpec can return NULL without an exception after a failed allocation.
             "SystemError: attempted to fetch exception but none was set")
@@ -99,31 +161,96 @@ def allowed_import_failure(outcome):
                        "InternalFailure: could not append __name__ to __all__ | NoneType: None")
 
 
+def made_from(rows, name):
+    """The first allocation whose failure leaves class `name` made: the one after its
+    creation (None: none of these)."""
+    unmade = [k for k, (_, alive) in rows.items() if name not in alive]
+    return max(unmade) + 1 if unmade else None
+
+
+def boundary_after(first, name):
+    """With the import failed once at allocation `first`, the first allocation of a second
+    attempt whose failure leaves `name` made (None: the module), found by bisection: the
+    classes are made in order, and once made stay."""
+    def past(j):
+        (_, (outcome, alive)), _ = imports([first, first + 1], [j, j + 1])
+        return outcome == "ok" if name is None else name in alive
+    low, high = 0, 64
+    while not past(high):
+        low, high = high, high * 2
+    while low < high:
+        middle = (low + high) // 2
+        low, high = (middle + 1, high) if not past(middle) else (low, middle)
+    return low
+
+
+def class_creations(rows):
+    """Where the init creates each class, among the allocations of a one-failure sweep, as
+    {name: range}. A creation ends where a failure starts to leave the class made. Its length
+    is what a second attempt shows: after a failure at the creation's last allocation (the
+    class not made, all before it made), the next class (or the module) is made that many
+    allocations later in the second attempt than after a failure just past the creation. The
+    class's interned names, the only thing a failed creation keeps, cost a second creation
+    the same allocations as the first."""
+    ends = {name: made_from(rows, name) for name in CLASSES}
+    assert None not in ends.values(), ends
+    creations = {}
+    for name, following in zip(CLASSES, CLASSES[1:] + (None,)):
+        end = ends[name]
+        length = boundary_after(end - 1, following) - boundary_after(end, following)
+        creations[name] = range(end - length, end)
+    return creations
+
+
+# How far a second creation of a class may differ in length from the first: by the growth of
+# the dicts it fills (the interned strings', its base's subclasses), one allocation each.
+CREATION_SLACK = 2
+
+
 @cpython_import_survives_no_memory
 @pytest.mark.parametrize("failing", FAILING)
 def test_every_allocation_of_the_import_may_fail(failing):
-    """Each failure leaves nothing half-made behind: the next import succeeds and works."""
-    outcomes = {}
+    """Each failure leaves nothing half-made behind: the next import succeeds and works, and
+    nothing more stays allocated than after an import that never failed. A single failure
+    ends in the outcome of where it happens."""
+    rows, lefts = {}, {}
     with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
+        # The control: armed as every other run, but past the init's last allocation.
+        (control,), control_left = imports([10**6, 10**6 + 1])
+        assert control == ["ok", list(CLASSES)]
         batch = 64
         start = 0
         # Until a whole batch imports cleanly: past the init's last allocation.
         while start < 5000:
             ks = range(start, start + batch)
-            found = dict(zip(ks, pool.map(lambda k: import_outcome(k, failing), ks)))
-            outcomes.update(found)
+            for k, (row, left) in zip(ks, pool.map(lambda k: import_outcome(k, failing), ks)):
+                rows[k], lefts[k] = row, left
             start += batch
-            if set(found.values()) == {"ok"}:
+            if {rows[k][0] for k in ks} == {"ok"}:
                 break
-    failures = {k: o for k, o in outcomes.items() if o != "ok"}
+        creations = class_creations(rows) if failing == "one" else None
+    # The objects the collector tracks (classes, their dicts and descriptors, the module) are
+    # as after the import that never failed.
+    assert {k: left for k, left in lefts.items() if left[2] != control_left[2]} == {}
+    failures = {k: o for k, (o, _) in rows.items() if o != "ok"}
     assert [o for o in failures.values() if not allowed_import_failure(o)] == []
     seen = {o.split(" | ")[0] for o in failures.values()}
     assert "MemoryError: " in seen
     if failing != "one":
         return  # the class-initialisation error needs memory of its own
-    # Each step of the init was reached by some failure.
-    assert {CLASS_ERROR + name for name in ("Offset", "Size", "Region", "Spacing")} <= {
-        s.removeprefix("RuntimeError: ") for s in seen}
+    # The class-initialisation error comes from one run of allocations for each class, its
+    # creation: it ends where the class starts to be made, and is as long as a second creation
+    # of the class (within CREATION_SLACK). Everywhere else a failure is a MemoryError.
+    runs = {name: sorted(k for k, o in failures.items()
+                         if o.startswith("RuntimeError: " + CLASS_ERROR + name + " |"))
+            for name in CLASSES}
+    for name, positions in creations.items():
+        run = runs[name]
+        assert run == list(range(run[0], positions.stop)) if run else False, (name, run)
+        assert abs(run[0] - positions.start) <= CREATION_SLACK, (name, run[0], positions)
+    in_runs = {k for run in runs.values() for k in run}
+    assert {k: o for k, o in failures.items() if k not in in_runs
+            and o.startswith("RuntimeError")} == {}
 
 
 # The classes made before a failed import stay alive (the module holds them for the process),
@@ -181,14 +308,6 @@ def test_a_class_the_failed_import_did_not_make_is_made_on_first_need():
 
 # --- calls ---------------------------------------------------------------------------------
 
-# Offset's comparison slot, callable with any operation code (6 is none: an internal failure).
-COMPARE_SLOT = """
-    get_slot = ctypes.pythonapi.PyType_GetSlot
-    get_slot.restype = ctypes.c_void_p
-    get_slot.argtypes = [ctypes.py_object, ctypes.c_int]
-    compare = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.py_object, ctypes.py_object,
-                                ctypes.c_int)(get_slot(Offset, 67))
-"""
 
 
 # Sweeps calls of the call table (member_calls.py) in a fresh process, one after another:
