@@ -34,8 +34,11 @@ cpython_import_survives_no_memory = pytest.mark.skipif(
 
 
 def run_python(code, *args):
+    # One hash seed: the dicts' sizes, and so the allocations and what stays allocated, are
+    # the same in every run.
     return subprocess.run([sys.executable, "-c", textwrap.dedent(code), *map(str, args)],
-                          capture_output=True, text=True, env=ENV, timeout=120)
+                          capture_output=True, text=True, env={**ENV, "PYTHONHASHSEED": "0"},
+                          timeout=120)
 
 
 # --- import --------------------------------------------------------------------------------
@@ -137,10 +140,7 @@ IMPORT = """
 def imports(*failing):
     """Runs IMPORT with these failing ranges: the attempts' [outcome, classes alive] rows, and
     what was left."""
-    # One hash seed: the dicts' sizes, and so the allocations, are the same in every run.
-    result = subprocess.run([sys.executable, "-c", textwrap.dedent(IMPORT), json.dumps(failing)],
-                            capture_output=True, text=True, env={**ENV, "PYTHONHASHSEED": "0"},
-                            timeout=120)
+    result = run_python(IMPORT, json.dumps(failing))
     assert result.returncode == 0, f"allocations {failing}: {result.stderr[-2000:]}"
     return json.loads(result.stdout)
 
@@ -348,6 +348,16 @@ SWEEP = """
         compare(Offset(), Offset(), 6)
     except BaseException as error:
         assert type(error).__name__ == "InternalFailure", error
+    # A CPython call that fails without an exception has the module print what is pending
+    # (PyErr_Print), which records it as sys.last_exc (reset after each run: CPython's record of
+    # the last error printed, not something the call made) and hands it to sys.excepthook,
+    # whose printing keeps a block each time on 3.13: what is printed is not counted here.
+    def excepthook(*exc_info):
+        pass
+    sys.excepthook = excepthook
+    LAST = ("last_exc", "last_type", "last_value", "last_traceback")
+    for name in LAST:
+        setattr(sys, name, None)
 
     # The call runs in a generator whose frame object exists before any allocation fails: an
     # exception passing through it needs no new frame object, which CPython, failing to make
@@ -389,6 +399,8 @@ SWEEP = """
             remove_mem_hooks()
         found = outcome(box)
         box[0] = box[1] = None
+        for name in LAST:
+            setattr(sys, name, None)
         same = found == clean
         # Printed before the second count, so that nothing of it is alive then.
         print(json.dumps([index, start, found, works()])[:-1], end="", flush=True)
@@ -468,8 +480,9 @@ def sweep(exprs, failing):
         clean = tolerance = None
         for index, at, found, works, *left in rows:
             if at is None:
-                # The first control run warms up the counting itself (its slots get their ints).
-                clean, tolerance = found, left
+                # The first control run warms up the counting itself (its slots get their ints);
+                # the second may let go of what the warm-up left, which is no allowance.
+                clean, tolerance = found, [max(n, 0) for n in left]
                 continue
             seen[exprs[index]].add("clean" if found == clean else found[0])
             leaked = any(n > limit for n, limit in zip(left, tolerance))
