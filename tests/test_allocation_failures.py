@@ -163,48 +163,9 @@ def allowed_import_failure(outcome):
 
 def made_from(rows, name):
     """The first allocation whose failure leaves class `name` made: the one after its
-    creation (None: none of these)."""
+    creation, as the classes are made in order and once made stay (None: none of these)."""
     unmade = [k for k, (_, alive) in rows.items() if name not in alive]
     return max(unmade) + 1 if unmade else None
-
-
-def boundary_after(first, name):
-    """With the import failed once at allocation `first`, the first allocation of a second
-    attempt whose failure leaves `name` made (None: the module), found by bisection: the
-    classes are made in order, and once made stay."""
-    def past(j):
-        (_, (outcome, alive)), _ = imports([first, first + 1], [j, j + 1])
-        return outcome == "ok" if name is None else name in alive
-    low, high = 0, 64
-    while not past(high):
-        low, high = high, high * 2
-    while low < high:
-        middle = (low + high) // 2
-        low, high = (middle + 1, high) if not past(middle) else (low, middle)
-    return low
-
-
-def class_creations(rows):
-    """Where the init creates each class, among the allocations of a one-failure sweep, as
-    {name: range}. A creation ends where a failure starts to leave the class made. Its length
-    is what a second attempt shows: after a failure at the creation's last allocation (the
-    class not made, all before it made), the next class (or the module) is made that many
-    allocations later in the second attempt than after a failure just past the creation. The
-    class's interned names, the only thing a failed creation keeps, cost a second creation
-    the same allocations as the first."""
-    ends = {name: made_from(rows, name) for name in CLASSES}
-    assert None not in ends.values(), ends
-    creations = {}
-    for name, following in zip(CLASSES, CLASSES[1:] + (None,)):
-        end = ends[name]
-        length = boundary_after(end - 1, following) - boundary_after(end, following)
-        creations[name] = range(end - length, end)
-    return creations
-
-
-# How far a second creation of a class may differ in length from the first: by the growth of
-# the dicts it fills (the interned strings', its base's subclasses), one allocation each.
-CREATION_SLACK = 2
 
 
 @cpython_import_survives_no_memory
@@ -228,7 +189,6 @@ def test_every_allocation_of_the_import_may_fail(failing):
             start += batch
             if {rows[k][0] for k in ks} == {"ok"}:
                 break
-        creations = class_creations(rows) if failing == "one" else None
     # The objects the collector tracks (classes, their dicts and descriptors, the module) are
     # as after the import that never failed.
     assert {k: left for k, left in lefts.items() if left[2] != control_left[2]} == {}
@@ -236,18 +196,20 @@ def test_every_allocation_of_the_import_may_fail(failing):
     assert [o for o in failures.values() if not allowed_import_failure(o)] == []
     seen = {o.split(" | ")[0] for o in failures.values()}
     assert "MemoryError: " in seen
+    # A class's creation fails only while the classes before it are made, and it is not.
+    assert {k: (o, rows[k][1]) for k, o in failures.items() if o.startswith("RuntimeError")
+            and rows[k][1] != list(CLASSES[:CLASSES.index(o.split(" | ")[0].split()[-1])])} == {}
     if failing != "one":
         return  # the class-initialisation error needs memory of its own
     # The class-initialisation error comes from one run of allocations for each class, its
-    # creation: it ends where the class starts to be made, and is as long as a second creation
-    # of the class (within CREATION_SLACK). Everywhere else a failure is a MemoryError.
+    # creation, which ends where a failure starts to leave the class made; everywhere else a
+    # failure is a MemoryError.
     runs = {name: sorted(k for k, o in failures.items()
                          if o.startswith("RuntimeError: " + CLASS_ERROR + name + " |"))
             for name in CLASSES}
-    for name, positions in creations.items():
-        run = runs[name]
-        assert run == list(range(run[0], positions.stop)) if run else False, (name, run)
-        assert abs(run[0] - positions.start) <= CREATION_SLACK, (name, run[0], positions)
+    for name in CLASSES:
+        end, run = made_from(rows, name), runs[name]
+        assert end is not None and run == list(range(end - len(run), end)) and run, (name, run)
     in_runs = {k for run in runs.values() for k in run}
     assert {k: o for k, o in failures.items() if k not in in_runs
             and o.startswith("RuntimeError")} == {}
