@@ -71,6 +71,9 @@ CLASSES = ("Offset", "Size", "Region", "Spacing")
 # class it made for the process); then what the attempts and the last import left, against
 # what there was before them: [blocks, references, objects the collector tracks]. An import
 # that fails leaves no more than one that succeeds: the last import makes what it did not.
+# The test compares the objects the collector tracks (the classes, their dicts and
+# descriptors, the module, its __all__): the blocks differ from the control's by a few either
+# way with where the failure was, in CPython's own state as much as the module's.
 IMPORT = """
     import _imp, gc, importlib.util, json, sys, _testcapi
     # Imported beforehand, since the init imports it: CPython's unmarshalling of a module's code
@@ -172,8 +175,8 @@ def made_from(rows, name):
 @pytest.mark.parametrize("failing", FAILING)
 def test_every_allocation_of_the_import_may_fail(failing):
     """Each failure leaves nothing half-made behind: the next import succeeds and works, and
-    nothing more stays allocated than after an import that never failed. A single failure
-    ends in the outcome of where it happens."""
+    no more objects stay than after an import that never failed. A single failure ends in the
+    outcome of where it happens."""
     rows, lefts = {}, {}
     with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
         # The control: armed as every other run, but past the init's last allocation.
@@ -269,8 +272,6 @@ def test_a_class_the_failed_import_did_not_make_is_made_on_first_need():
 
 
 # --- calls ---------------------------------------------------------------------------------
-
-
 
 # Sweeps calls of the call table (member_calls.py) in a fresh process, one after another:
 # each call runs with allocations failing from the k-th on, for k = 0, 1, ... until 32 runs in
@@ -502,7 +503,6 @@ def test_a_memory_error_in_a_fallback_is_not_taken_for_an_answer():
 
 
 # --- the boundary's own exception ----------------------------------------------------------
-
 
 # The first internal failure of the process makes the InternalFailure class, its message and
 # its instance: with memory failing from the k-th allocation on, each of them may fail.
