@@ -227,7 +227,8 @@ class IntSub(int):
 def numpy_bool_impostor(name="bool_", truth=None):
     """A class that claims to be numpy's bool scalar. `truth` is a __bool__ body (a callable),
     or None for a class without __bool__."""
-    body = {"__module__": "numpy", "__repr__": lambda self: f"<numpy impostor {name}>"}
+    body = {"__module__": "numpy", "__repr__": lambda self: f"<numpy impostor {name}>",
+            "impostor": True}
     if truth is not None:
         body["__bool__"] = truth
     return type(name, (), body)()

@@ -18,6 +18,11 @@ from dataclasses import dataclass
 
 import catalogue
 import kestrum_speedups as ks
+
+try:
+    import numpy
+except ImportError:  # no wheel for this platform or interpreter (see pyproject.toml)
+    numpy = None
 from hostile import (
     NUMPY_NO_BOOL,
     NUMPY_RAISING,
@@ -107,6 +112,7 @@ def namespace():
         "count": itertools.count, "Failing": Failing, "Endless": Endless,
         "np_true": NUMPY_TRUE, "np_raising": NUMPY_RAISING, "np_no_bool": NUMPY_NO_BOOL,
         "odd_eq": OddEq(OddBool()), "raising_eq": RaisingEq(),
+        **({} if numpy is None else {"numpy_true": numpy.True_, "numpy_false": numpy.False_}),
     }
 
 
@@ -398,6 +404,15 @@ HAND_CASES = [
          "r.translate_inside(r2, n)", "r.translate_inside(r2, True, None)",
          "r.translate_inside(r2, np_no_bool)"),
     *err("Region.translate_inside", Boom, "r.translate_inside(r2, y_axis=np_raising)"),
+    # numpy's own bool scalars: a static type, whose module and name are made on each lookup
+    # (and so can fail to be made).
+    *([] if numpy is None else [
+        *ok("Region.translate_inside", "r.translate_inside(r2, numpy_false, numpy_true)",
+            "r.translate_inside(r2, y_axis=numpy_false)"),
+        *ok("Region.get_scroll_to_visible",
+            "Region.get_scroll_to_visible(r, r2, top=numpy_true)",
+            "Region.get_scroll_to_visible(window_region=r, region=r2, top=numpy_false)"),
+    ]),
     *ok("Region.inflect", "r.inflect()", "r.inflect(neg, n, sp)", "r.inflect(margin=None)",
         "r.inflect(x_axis=idx)"),
     *err("Region.inflect", TypeError, "r.inflect(text)", "r.inflect(None)",

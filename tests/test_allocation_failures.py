@@ -34,11 +34,23 @@ cpython_import_survives_no_memory = pytest.mark.skipif(
 
 
 def run_python(code, *args):
+    # One hash seed: the dicts' sizes, and so the allocations and what stays allocated, are
+    # the same in every run.
     return subprocess.run([sys.executable, "-c", textwrap.dedent(code), *map(str, args)],
-                          capture_output=True, text=True, env=ENV, timeout=120)
+                          capture_output=True, text=True, env={**ENV, "PYTHONHASHSEED": "0"},
+                          timeout=120)
 
 
 # --- import --------------------------------------------------------------------------------
+
+# Offset's comparison slot, callable with any operation code (6 is none: an internal failure).
+COMPARE_SLOT = """
+    get_slot = ctypes.pythonapi.PyType_GetSlot
+    get_slot.restype = ctypes.c_void_p
+    get_slot.argtypes = [ctypes.py_object, ctypes.c_int]
+    compare = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.py_object, ctypes.py_object,
+                                ctypes.c_int)(get_slot(Offset, 67))
+"""
 
 # How many allocations fail from the k-th on: one, two in a row, or every one (set_nomemory's
 # stop of 0).
@@ -50,48 +62,101 @@ def nomemory_range(k, failing):
     return k, 0 if count is None else k + count
 
 
-# Fails allocations of the module's init from the k-th on (run through _imp.create_dynamic, so
-# that the import system's own allocations are not counted), then imports it again with memory
-# back.
-IMPORT_ONCE = """
-    import _imp, importlib.util, sys, _testcapi
+CLASSES = ("Offset", "Size", "Region", "Spacing")
+
+# Imports the module (through _imp.create_dynamic, so that the import system's own allocations
+# are not counted) once for each failing range of argv[1] (a JSON list of [start, stop], or of
+# None for no failure), then once more with memory back, and checks that it works. Prints one
+# JSON line: for each attempt, its outcome and the classes then alive (the module keeps each
+# class it made for the process); then what the attempts and the last import left, against
+# what there was before them: [blocks, references, objects the collector tracks]. An import
+# that fails leaves no more than one that succeeds: the last import makes what it did not.
+# The test compares the objects the collector tracks (the classes, their dicts and
+# descriptors, the module, its __all__): the blocks differ from the control's by a few either
+# way with where the failure was, in CPython's own state as much as the module's.
+IMPORT = """
+    import _imp, gc, importlib.util, json, sys, _testcapi
     # Imported beforehand, since the init imports it: CPython's unmarshalling of a module's code
     # can fail so that the next import of it finds a malformed code object.
     import copyreg
     spec = importlib.util.find_spec("kestrum_speedups")
-    # CPython's free list of lists would give the init an empty list without allocating.
-    drained = [[] for _ in range(3000)]
-    # No `finally` while memory fails: CPython 3.12 loops for ever entering a handler that needs
-    # an int it cannot make.
+    blocks = sys.getallocatedblocks
+    references = getattr(sys, "gettotalrefcount", lambda: 0)
+    counts = [0, 0, 0, 0, 0, 0]  # see SWEEP
     box = [None]
-    _testcapi.set_nomemory(int(sys.argv[1]), int(sys.argv[2]))
-    try:
-        _imp.create_dynamic(spec)
-    except BaseException as exc:
-        box[0] = exc
-    _testcapi.remove_mem_hooks()
-    exc = box[0]
-    outcome = "ok" if exc is None else (
-        f"{type(exc).__name__}: {exc} | {type(exc.__cause__).__name__}: {exc.__cause__}")
+    frame = sys._getframe()  # made now, not by the first exception passing through
+    rows = []
+
+    def classes():
+        gc.collect()
+        return [t.__name__ for t in gc.get_objects() if isinstance(t, type)
+                and t.__name__ in """ + repr(CLASSES) + """
+                and getattr(t, "__module__", None) == "builtins"]
+
+    gc.collect()
+    gc.disable()
+    counts[0] = blocks()
+    counts[1] = references()
+    counts[2] = len(gc.get_objects())
+    for failing in json.loads(sys.argv[1]):
+        # A full collection empties CPython's free lists (of lists, say), which would give the
+        # init objects without allocating.
+        gc.collect()
+        # No `finally` while memory fails: CPython 3.12 loops for ever entering a handler that
+        # needs an int it cannot make.
+        if failing is not None:
+            _testcapi.set_nomemory(*failing)
+        try:
+            _imp.create_dynamic(spec)
+        except BaseException as exc:
+            box[0] = exc
+        _testcapi.remove_mem_hooks()
+        exc, box[0] = box[0], None
+        rows.append(["ok" if exc is None else (f"{type(exc).__name__}: {exc} | "
+                                               f"{type(exc.__cause__).__name__}: {exc.__cause__}"),
+                     classes()])
+        del exc
     module = _imp.create_dynamic(spec)
-    assert module.__all__ == ["Offset", "Size", "Region", "Spacing"], module.__all__
+    # The InternalFailure class, made once by the first internal failure of the process (which
+    # a failed attempt may have been), is made here if not.
+    import ctypes
+    Offset = module.Offset
+""" + COMPARE_SLOT + """
+    try:
+        compare(Offset(), Offset(), 6)
+    except BaseException as error:
+        assert type(error).__name__ == "InternalFailure", error
+    del module, Offset, get_slot, compare
+    gc.collect()
+    counts[3] = blocks()
+    counts[4] = references()
+    counts[5] = len(gc.get_objects())
+    left = [counts[3] - counts[0], counts[4] - counts[1], counts[5] - counts[2]]
+    module = _imp.create_dynamic(spec)
+    assert module.__all__ == list(""" + repr(CLASSES) + """), module.__all__
     assert module.Region(1, 2, 3, 4).size == module.Size(3, 4)
     assert [cls.__name__ for cls in map(type, module.Size(3, 4).region.offset)] == ["int", "int"]
-    print(outcome)
+    print(json.dumps([rows, left]))
 """
 
 
+def imports(*failing):
+    """Runs IMPORT with these failing ranges: the attempts' [outcome, classes alive] rows, and
+    what was left."""
+    result = run_python(IMPORT, json.dumps(failing))
+    assert result.returncode == 0, f"allocations {failing}: {result.stderr[-2000:]}"
+    return json.loads(result.stdout)
+
+
 def import_outcome(k, failing):
-    result = run_python(IMPORT_ONCE, *nomemory_range(k, failing))
-    assert result.returncode == 0, f"allocation {k}: {result.stderr[-2000:]}"
-    return result.stdout.rstrip("\n")
+    (row,), left = imports(nomemory_range(k, failing))
+    return row, left
 
 
 def allowed_import_failure(outcome):
     error, _, cause = outcome.partition(" | ")
     if error.startswith("RuntimeError: " + CLASS_ERROR):
-        return error[len("RuntimeError: " + CLASS_ERROR):] in ("Offset", "Size", "Region",
-                                                                "Spacing") and cause in (
+        return error[len("RuntimeError: " + CLASS_ERROR):] in CLASSES and cause in (
             "MemoryError: ",
             # PyType_FromSpec can return NULL without an exception after a failed allocation.
             "SystemError: attempted to fetch exception but none was set")
@@ -99,31 +164,58 @@ def allowed_import_failure(outcome):
                        "InternalFailure: could not append __name__ to __all__ | NoneType: None")
 
 
+def made_from(rows, name):
+    """The first allocation whose failure leaves class `name` made: the one after its
+    creation, as the classes are made in order and once made stay (None: none of these)."""
+    unmade = [k for k, (_, alive) in rows.items() if name not in alive]
+    return max(unmade) + 1 if unmade else None
+
+
 @cpython_import_survives_no_memory
 @pytest.mark.parametrize("failing", FAILING)
 def test_every_allocation_of_the_import_may_fail(failing):
-    """Each failure leaves nothing half-made behind: the next import succeeds and works."""
-    outcomes = {}
+    """Each failure leaves nothing half-made behind: the next import succeeds and works, and
+    no more objects stay than after an import that never failed. A single failure ends in the
+    outcome of where it happens."""
+    rows, lefts = {}, {}
     with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
+        # The control: armed as every other run, but past the init's last allocation.
+        (control,), control_left = imports([10**6, 10**6 + 1])
+        assert control == ["ok", list(CLASSES)]
         batch = 64
         start = 0
         # Until a whole batch imports cleanly: past the init's last allocation.
         while start < 5000:
             ks = range(start, start + batch)
-            found = dict(zip(ks, pool.map(lambda k: import_outcome(k, failing), ks)))
-            outcomes.update(found)
+            for k, (row, left) in zip(ks, pool.map(lambda k: import_outcome(k, failing), ks)):
+                rows[k], lefts[k] = row, left
             start += batch
-            if set(found.values()) == {"ok"}:
+            if {rows[k][0] for k in ks} == {"ok"}:
                 break
-    failures = {k: o for k, o in outcomes.items() if o != "ok"}
+    # The objects the collector tracks (classes, their dicts and descriptors, the module) are
+    # as after the import that never failed.
+    assert {k: left for k, left in lefts.items() if left[2] != control_left[2]} == {}
+    failures = {k: o for k, (o, _) in rows.items() if o != "ok"}
     assert [o for o in failures.values() if not allowed_import_failure(o)] == []
     seen = {o.split(" | ")[0] for o in failures.values()}
     assert "MemoryError: " in seen
+    # A class's creation fails only while the classes before it are made, and it is not.
+    assert {k: (o, rows[k][1]) for k, o in failures.items() if o.startswith("RuntimeError")
+            and rows[k][1] != list(CLASSES[:CLASSES.index(o.split(" | ")[0].split()[-1])])} == {}
     if failing != "one":
         return  # the class-initialisation error needs memory of its own
-    # Each step of the init was reached by some failure.
-    assert {CLASS_ERROR + name for name in ("Offset", "Size", "Region", "Spacing")} <= {
-        s.removeprefix("RuntimeError: ") for s in seen}
+    # The class-initialisation error comes from one run of allocations for each class, its
+    # creation, which ends where a failure starts to leave the class made; everywhere else a
+    # failure is a MemoryError.
+    runs = {name: sorted(k for k, o in failures.items()
+                         if o.startswith("RuntimeError: " + CLASS_ERROR + name + " |"))
+            for name in CLASSES}
+    for name in CLASSES:
+        end, run = made_from(rows, name), runs[name]
+        assert end is not None and run == list(range(end - len(run), end)) and run, (name, run)
+    in_runs = {k for run in runs.values() for k in run}
+    assert {k: o for k, o in failures.items() if k not in in_runs
+            and o.startswith("RuntimeError")} == {}
 
 
 # The classes made before a failed import stay alive (the module holds them for the process),
@@ -184,8 +276,11 @@ def test_a_class_the_failed_import_did_not_make_is_made_on_first_need():
 # Sweeps calls of the call table (member_calls.py) in a fresh process, one after another:
 # each call runs with allocations failing from the k-th on, for k = 0, 1, ... until 32 runs in
 # a row give the clean outcome (past the call's last allocation). Prints one JSON line per run:
-# [case index, k, outcome, works], where `works` says whether the module worked normally right
-# after, with memory back.
+# [case index, k, outcome, works, blocks, references], where `works` says whether the module
+# worked normally right after, with memory back, and the last two are what the run left
+# allocated: the change of sys.getallocatedblocks() and, on a debug build, of
+# sys.gettotalrefcount() (else 0). The two control runs of each call, without failing
+# allocations and after its warm-up, have k None: what the second left is the tolerance.
 SWEEP = """
     import copy, gc, json, sys, _testcapi
     import member_calls
@@ -207,6 +302,26 @@ SWEEP = """
     def works():
         return uses() == normal_use
 
+    # The module makes its InternalFailure class on the first internal failure of the process,
+    # and keeps it: made here (by Offset's comparison slot with no operation), so that a run of
+    # the sweep that reports an internal failure leaves nothing new behind.
+    import ctypes
+""" + COMPARE_SLOT + """
+    try:
+        compare(Offset(), Offset(), 6)
+    except BaseException as error:
+        assert type(error).__name__ == "InternalFailure", error
+    # A CPython call that fails without an exception has the module print what is pending
+    # (PyErr_Print), which records it as sys.last_exc (reset after each run: CPython's record of
+    # the last error printed, not something the call made) and hands it to sys.excepthook,
+    # whose printing keeps a block each time on 3.13: what is printed is not counted here.
+    def excepthook(*exc_info):
+        pass
+    sys.excepthook = excepthook
+    LAST = ("last_exc", "last_type", "last_value", "last_traceback")
+    for name in LAST:
+        setattr(sys, name, None)
+
     # The call runs in a generator whose frame object exists before any allocation fails: an
     # exception passing through it needs no new frame object, which CPython, failing to make
     # one, would lose (int("x") loses its ValueError so too).
@@ -222,17 +337,48 @@ SWEEP = """
         "            box[1] = error",
         "        yield",
     ])
-    # CPython's free lists of small lists, dicts, tuples and floats give objects without
-    # allocating: emptied before each call (what they held stays alive in `held`), so that
-    # making one really allocates and can fail. Each call, and each result let go, puts only a
-    # few back. The collector is stopped first, since what it frees would fill them again.
-    def drain(n):
-        return [([], {}, {i: i}, (i,), (i, i), (i, i, i), (i, i, i, i), i + 0.5)
-                for i in range(n)]
+    blocks = sys.getallocatedblocks
+    references = getattr(sys, "gettotalrefcount", lambda: 0)
+    set_nomemory, remove_mem_hooks = _testcapi.set_nomemory, _testcapi.remove_mem_hooks
+    # The counts before and after a run, in places made beforehand: storing a count replaces
+    # the int there, so that as many ints are alive at each count.
+    counts = [0, 0, 0, 0]
 
+    # Runs the call once (with allocations from `start` to `stop` failing, if `start` is not
+    # None) and prints its row: the outcome first, then, once its result or error is let go,
+    # what the run left allocated. Returns whether the outcome is the clean one.
+    def measured(index, runner, box, start, stop):
+        # A full collection empties CPython's free lists of small lists, dicts, tuples and
+        # floats, which would give objects without allocating: so each object the call makes
+        # is allocated (and can fail), and each it lets go is freed, not kept for reuse.
+        gc.collect()
+        counts[0] = blocks()
+        counts[1] = references()
+        if start is None:
+            next(runner)
+        else:
+            set_nomemory(start, stop)
+            next(runner)
+            remove_mem_hooks()
+        found = outcome(box)
+        box[0] = box[1] = None
+        for name in LAST:
+            setattr(sys, name, None)
+        same = found == clean
+        # Printed before the second count, so that nothing of it is alive then.
+        print(json.dumps([index, start, found, works()])[:-1], end="", flush=True)
+        del found
+        gc.collect()
+        counts[2] = blocks()
+        counts[3] = references()
+        print(f", {counts[2] - counts[0]}, {counts[3] - counts[1]}]", flush=True)
+        return same
+
+    # The collector runs only when called, since what it frees would fill the free lists again;
+    # what exists now is frozen out of its way, so that each collection is quick.
     gc.collect()
     gc.disable()
-    held = [drain(3000)]
+    gc.freeze()
     for index in range(start_case, len(exprs)):
         ns = member_calls.namespace()
         ns["sys"] = sys
@@ -242,16 +388,12 @@ SWEEP = """
         for _ in range(3):  # what a first call makes once is made before the sweep
             next(runner)
         clean = outcome(box)
-        print(json.dumps([index, None, clean, works()]), flush=True)
+        for _ in range(2):
+            measured(index, runner, box, None, None)
         k, clean_runs = (start_k if index == start_case else 0), 0
         while clean_runs < 32 and k < 5000:
-            held.append(drain(8))
-            _testcapi.set_nomemory(k, 0 if failing is None else k + failing)
-            next(runner)
-            _testcapi.remove_mem_hooks()
-            found = outcome(box)
-            clean_runs = clean_runs + 1 if found == clean else 0
-            print(json.dumps([index, k, found, works()]), flush=True)
+            same = measured(index, runner, box, k, 0 if failing is None else k + failing)
+            clean_runs = clean_runs + 1 if same else 0
             k += 1
 """
 # CPython's own exceptions from losing an exception it was raising, when it cannot allocate a
@@ -269,7 +411,7 @@ def runs_python_code(expr):
     for name in compile(expr, "<case>", "eval").co_names:
         value = ns.get(name)
         owner = value if isinstance(value, type) else type(value)
-        if owner.__module__ in ("hostile", "numpy"):
+        if owner.__module__ == "hostile" or getattr(owner, "impostor", False):
             return True
     return False
 
@@ -291,19 +433,24 @@ def allowed_outcomes(expr, clean, failing):
 
 def sweep(exprs, failing):
     """Runs SWEEP over `exprs`: the outcomes that are not allowed, as (expression, k, outcome,
-    works) rows, and the kinds of outcome each expression gave ("clean" or an error type)."""
+    works, left) rows, and the kinds of outcome each expression gave ("clean" or an error type).
+    A run is wrong too when it left more allocated (blocks or references) than the call's
+    control runs did: once its result or error is let go, a failed call holds nothing."""
     wrong, seen, case, k = [], {expr: set() for expr in exprs}, 0, 0
     while case < len(exprs):
         result = run_python(SWEEP, json.dumps([exprs, case, k, failing]))
         rows = [json.loads(line) for line in result.stdout.splitlines()]
-        clean = None
-        for index, at, found, works in rows:
+        clean = tolerance = None
+        for index, at, found, works, *left in rows:
             if at is None:
-                clean = found
+                # The first control run warms up the counting itself (its slots get their ints);
+                # the second may let go of what the warm-up left, which is no allowance.
+                clean, tolerance = found, [max(n, 0) for n in left]
                 continue
             seen[exprs[index]].add("clean" if found == clean else found[0])
-            if found not in allowed_outcomes(exprs[index], clean, failing) or not works:
-                wrong.append((exprs[index], at, found, works))
+            leaked = any(n > limit for n, limit in zip(left, tolerance))
+            if found not in allowed_outcomes(exprs[index], clean, failing) or not works or leaked:
+                wrong.append((exprs[index], at, found, works, left))
         if result.returncode == 0:
             break
         # A debug build of CPython stops where a release build raises LOST_WHILE_RAISING: the
@@ -356,15 +503,6 @@ def test_a_memory_error_in_a_fallback_is_not_taken_for_an_answer():
 
 
 # --- the boundary's own exception ----------------------------------------------------------
-
-# Offset's comparison slot, callable with any operation code (6 is none: an internal failure).
-COMPARE_SLOT = """
-    get_slot = ctypes.pythonapi.PyType_GetSlot
-    get_slot.restype = ctypes.c_void_p
-    get_slot.argtypes = [ctypes.py_object, ctypes.c_int]
-    compare = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.py_object, ctypes.py_object,
-                                ctypes.c_int)(get_slot(Offset, 67))
-"""
 
 # The first internal failure of the process makes the InternalFailure class, its message and
 # its instance: with memory failing from the k-th allocation on, each of them may fail.

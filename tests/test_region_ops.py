@@ -180,6 +180,53 @@ def test_translate_inside_positional_flags():
     assert r.translate_inside(Region(0, 0, 20, 20), False, True) == Region(15, 0, 10, 10)
 
 
+# --- numpy's bool scalars as flags ------------------------------------------------------------
+
+try:
+    import numpy
+except ImportError:  # no wheel for this platform or interpreter (see pyproject.toml)
+    numpy = None
+
+needs_numpy = pytest.mark.skipif(
+    numpy is None, reason="numpy is not installed: it has no wheel for this platform or CPython "
+    "(armv7l, or a CPython newer than its releases), and is never built from source")
+
+# Every bool parameter of the module, with a call whose result the flag changes.
+NUMPY_FLAG_CALLS = {
+    ("Region.translate_inside", "x_axis"):
+        lambda flag: Region(15, -5, 10, 10).translate_inside(Region(0, 0, 20, 20), flag),
+    ("Region.translate_inside", "y_axis"):
+        lambda flag: Region(15, -5, 10, 10).translate_inside(Region(0, 0, 20, 20), y_axis=flag),
+    ("Region.get_scroll_to_visible", "top"):
+        lambda flag: Region.get_scroll_to_visible(Region(0, 0, 80, 25), Region(5, 5, 10, 3),
+                                                  top=flag),
+}
+
+
+def test_every_flag_is_called_with_numpy_bools():
+    assert set(NUMPY_FLAG_CALLS) == {(str(m), p.name) for m in catalogue.members()
+                                     for p in m.params if p.kind == "bool"}
+
+
+@needs_numpy
+@pytest.mark.parametrize("call", NUMPY_FLAG_CALLS.values(), ids=[
+    ".".join(key) for key in NUMPY_FLAG_CALLS])
+def test_numpy_bool_scalars_read_as_their_truth(call):
+    assert call(numpy.True_) == call(True) != call(False) == call(numpy.False_)
+    assert call(numpy.array([False, True])[1]) == call(True)
+
+
+@needs_numpy
+@pytest.mark.parametrize("value, name", [
+    (lambda: numpy.int64(1), "int64"), (lambda: numpy.float64(1.0), "float64"),
+    (lambda: numpy.array([True]), "ndarray"), (lambda: numpy.str_("True"), "str_"),
+])
+def test_other_numpy_values_are_no_flags(value, name):
+    with pytest.raises(TypeError, match=f"^argument 'top': '{name}' object cannot be cast as "
+                                        "'bool'$"):
+        Region.get_scroll_to_visible(Region(), Region(), top=value())
+
+
 # --- inflect -----------------------------------------------------------------------------------
 
 @pytest.mark.parametrize("args, kwargs, expected", [
