@@ -225,6 +225,9 @@ def test_every_allocation_of_the_import_may_fail(failing):
 AFTER_FAILED_IMPORT = """
     import _imp, copyreg, gc, importlib.util, sys, _testcapi  # copyreg: as in IMPORT_ONCE
     spec = importlib.util.find_spec("kestrum_speedups")
+    # The collector runs only where this script asks: one that ran inside an armed window could
+    # take the failing allocation for itself, and CPython drops a failure there.
+    gc.disable()
 
     def attempt(call, k):
         box = [None, None]
