@@ -128,9 +128,13 @@ FIRST_USE = """
             time.sleep(0)
         opened[0] = round
 
+    # ctypes.pythonapi's function objects are shared: their types are set once, here, since a
+    # thread setting argtypes while another calls through them (free-threaded 3.13) can make
+    # that call read a freed converter ("'cell' object is not callable").
+    get_slot = ctypes.pythonapi.PyType_GetSlot
+    get_slot.restype, get_slot.argtypes = ctypes.c_void_p, [ctypes.py_object, ctypes.c_int]
+
     def richcompare(obj, op):
-        get_slot = ctypes.pythonapi.PyType_GetSlot
-        get_slot.restype, get_slot.argtypes = ctypes.c_void_p, [ctypes.py_object, ctypes.c_int]
         slot = get_slot(type(obj), 67)  # Py_tp_richcompare
         compare = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.py_object, ctypes.py_object,
                                     ctypes.c_int)(slot)
