@@ -78,7 +78,11 @@ def browser():
                      "--disable-dev-shm-usage", "--window-size=1280,1600"):
         options.add_argument(argument)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    driver = webdriver.Chrome(service=Service(executable_path=CHROMEDRIVER), options=options)
+    # The browser is no part of the build under test: it does not inherit the sanitizer
+    # runtimes that a sanitizer run preloads into Python (chromedriver will not start with them).
+    env = {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
+    driver = webdriver.Chrome(service=Service(executable_path=CHROMEDRIVER, env=env),
+                              options=options)
     driver.set_page_load_timeout(WAIT)
     yield driver
     driver.quit()
