@@ -67,9 +67,10 @@ def pytest_collection_modifyitems(config, items):
             config.workeroutput["other_part_only"] = not keep
         items[:] = keep
     if part == "parallel":
-        # The slow tests (building and installing the package) first, so that the longest ones
-        # do not start last and leave the other workers idle at the end.
-        items.sort(key=lambda item: item.get_closest_marker("slow") is None)
+        # The slow tests (building and installing the package) and the browser's first, so that
+        # the longest ones do not start last and leave the other workers idle at the end.
+        items.sort(key=lambda item: not any(item.get_closest_marker(name)
+                                            for name in ("slow", "browser")))
 
 
 @pytest.hookimpl(optionalhook=True)

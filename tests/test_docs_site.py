@@ -27,7 +27,9 @@ from pathlib import Path
 
 import pytest
 
-pytestmark = [pytest.mark.browser, pytest.mark.checkout]
+# One worker runs them all under pytest-xdist, so that the site is built and the browser started
+# once.
+pytestmark = [pytest.mark.browser, pytest.mark.checkout, pytest.mark.xdist_group("browser")]
 
 ROOT = Path(__file__).resolve().parent.parent
 CHROMIUM = shutil.which("chromium")
