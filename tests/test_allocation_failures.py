@@ -136,21 +136,61 @@ IMPORT = """
     assert module.__all__ == list(""" + repr(CLASSES) + """), module.__all__
     assert module.Region(1, 2, 3, 4).size == module.Size(3, 4)
     assert [cls.__name__ for cls in map(type, module.Size(3, 4).region.offset)] == ["int", "int"]
+    for cls in (module.Offset, module.Size, module.Region, module.Spacing):
+        try:
+            cls()[4]
+        except IndexError as error:  # with the class's own message, made by the init
+            assert error.args and error.args[0], (cls, error.args)
     print(json.dumps([rows, left]))
 """
 
 
-def imports(*failing):
-    """Runs IMPORT with these failing ranges: the attempts' [outcome, classes alive] rows, and
-    what was left."""
-    result = run_python(IMPORT, json.dumps(failing))
-    assert result.returncode == 0, f"allocations {failing}: {result.stderr[-2000:]}"
-    return json.loads(result.stdout)
+# Runs IMPORT (argv[2]) once for each failing range of argv[1], each time in a child forked
+# from this process, which has not loaded the module: a fresh process for every scenario, as a
+# new interpreter would be, without an interpreter's start-up each time (the sweeps run a few
+# thousand). Prints IMPORT's line of each, in order.
+IMPORT_FORKED = """
+    import json, os, sys
+    import _imp, copyreg, ctypes, gc, importlib.util, _testcapi  # what IMPORT imports
+    code = compile(sys.argv[2], "<import>", "exec")
+    for failing in json.loads(sys.argv[1]):
+        read, write = os.pipe()
+        sys.stdout.flush()
+        sys.stderr.flush()
+        pid = os.fork()
+        if pid == 0:
+            os.close(read)
+            os.dup2(write, 1)
+            sys.argv[1:] = [json.dumps([failing])]
+            try:
+                exec(code, {"__name__": "__main__"})
+                sys.stdout.flush()
+            except BaseException:
+                import traceback
+                traceback.print_exc()
+                sys.stderr.flush()
+                os._exit(1)
+            os._exit(0)
+        os.close(write)
+        with os.fdopen(read) as pipe:
+            line = pipe.read().strip()
+        _, status = os.waitpid(pid, 0)
+        if status != 0:
+            sys.exit(f"allocations {failing}: the import's process ended with status {status}")
+        print(line, flush=True)
+"""
 
 
-def import_outcome(k, failing):
-    (row,), left = imports(nomemory_range(k, failing))
-    return row, left
+def import_outcomes(ranges):
+    """IMPORT's [[outcome, classes alive]], left for each failing range, each in a fresh
+    process: forked where the system can, else started."""
+    if not hasattr(os, "fork"):
+        results = [run_python(IMPORT, json.dumps([r])) for r in ranges]
+    else:
+        results = [run_python(IMPORT_FORKED, json.dumps(ranges), textwrap.dedent(IMPORT))]
+    for result in results:
+        assert result.returncode == 0, f"allocations {ranges}: {result.stderr[-2000:]}"
+    return [json.loads(line) for result in results for line in result.stdout.splitlines()]
 
 
 def allowed_import_failure(outcome):
@@ -178,17 +218,21 @@ def test_every_allocation_of_the_import_may_fail(failing):
     no more objects stay than after an import that never failed. A single failure ends in the
     outcome of where it happens."""
     rows, lefts = {}, {}
-    with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
+    workers = min(8, os.cpu_count() or 1)
+    with ThreadPoolExecutor(max_workers=workers) as pool:
         # The control: armed as every other run, but past the init's last allocation.
-        (control,), control_left = imports([10**6, 10**6 + 1])
+        [((control,), control_left)] = import_outcomes([[10**6, 10**6 + 1]])
         assert control == ["ok", list(CLASSES)]
         batch = 64
         start = 0
-        # Until a whole batch imports cleanly: past the init's last allocation.
+        # Until a whole batch imports cleanly: past the init's last allocation. Each worker's
+        # process runs its share of the batch.
         while start < 5000:
             ks = range(start, start + batch)
-            for k, (row, left) in zip(ks, pool.map(lambda k: import_outcome(k, failing), ks)):
-                rows[k], lefts[k] = row, left
+            shares = [[nomemory_range(k, failing) for k in ks[i::workers]] for i in range(workers)]
+            for i, found in enumerate(pool.map(import_outcomes, shares)):
+                for k, ((row,), left) in zip(ks[i::workers], found):
+                    rows[k], lefts[k] = row, left
             start += batch
             if {rows[k][0] for k in ks} == {"ok"}:
                 break
