@@ -826,21 +826,22 @@ class Pair:
         yield 2
 
 
-# The expression, and its answer when there is stack to spare.
+# The expression, and its answer when there is stack to spare. Its operands are made beforehand
+# (`index` has an __init__ of Python code, which could not run at the limit either).
 AT_THE_LIMIT = {
-    "Offset ==": ("Offset(1, 2) == Pair()", True),
-    "Offset !=": ("Offset(1, 2) != Pair()", False),
-    "Size ==": ("Size(1, 2) == Pair()", True),
-    "Size !=": ("Size(1, 2) != Pair()", False),
-    "Offset * __index__": ("Offset(1, 2) * Index(1)", Offset(1, 2)),
-    "Offset * __float__": ("Offset(2, 4) * Real()", Offset(5, 10)),
-    "in Size": ("(Index(1), 1) in Size(3, 3)", True),
-    "in Region": ("(Index(1), 1) in Region(0, 0, 5, 5)", True),
-    "Size.contains_point": ("Size(3, 3).contains_point((Index(1), 1))", True),
-    "pair unpacking": ("Offset(1, 2) + (Index(1), 1)", Offset(2, 3)),
-    "quad unpacking": ("Spacing() + (Index(1), 0, 0, 0)", Spacing(1, 0, 0, 0)),
-    "Spacing.unpack int": ("Spacing.unpack(Index(1))", Spacing(1, 1, 1, 1)),
-    "Spacing.unpack tuple": ("Spacing.unpack((Index(1), 2))", Spacing(1, 2, 1, 2)),
+    "Offset ==": ("Offset(1, 2) == pair", True),
+    "Offset !=": ("Offset(1, 2) != pair", False),
+    "Size ==": ("Size(1, 2) == pair", True),
+    "Size !=": ("Size(1, 2) != pair", False),
+    "Offset * __index__": ("Offset(1, 2) * index", Offset(1, 2)),
+    "Offset * __float__": ("Offset(2, 4) * real", Offset(5, 10)),
+    "in Size": ("(index, 1) in Size(3, 3)", True),
+    "in Region": ("(index, 1) in Region(0, 0, 5, 5)", True),
+    "Size.contains_point": ("Size(3, 3).contains_point((index, 1))", True),
+    "pair unpacking": ("Offset(1, 2) + (index, 1)", Offset(2, 3)),
+    "quad unpacking": ("Spacing() + (index, 0, 0, 0)", Spacing(1, 0, 0, 0)),
+    "Spacing.unpack int": ("Spacing.unpack(index)", Spacing(1, 1, 1, 1)),
+    "Spacing.unpack tuple": ("Spacing.unpack((index, 2))", Spacing(1, 2, 1, 2)),
 }
 
 # `expr` evaluated in the deepest frame the recursion limit allows, so that any Python code it
@@ -860,21 +861,24 @@ def dive():
 
 
 def at_the_recursion_limit(expr):
-    namespace = {**globals(), "evaluated": []}
+    namespace = {**globals(), **OPERANDS, "evaluated": []}
     exec(DIVE.format(expr=expr), namespace)
     return namespace["dive"]()
 
 
-@pytest.mark.parametrize("control", ["tuple(Pair())", "operator.index(Index(1))", "float(Real())"])
+OPERANDS = {"pair": Pair(), "index": Index(1), "real": Real()}
+
+
+@pytest.mark.parametrize("control", ["tuple(pair)", "operator.index(index)", "float(real)"])
 def test_at_the_recursion_limit_an_operands_methods_cannot_run(control):
-    assert eval(control) is not None
+    assert eval(control, globals(), OPERANDS) is not None
     with pytest.raises(RecursionError):
         at_the_recursion_limit(control)
 
 
 @pytest.mark.parametrize("expr, answer", AT_THE_LIMIT.values(), ids=AT_THE_LIMIT)
 def test_a_recursion_error_in_a_fallback_is_not_taken_for_an_answer(expr, answer):
-    assert eval(expr) == answer
+    assert eval(expr, globals(), OPERANDS) == answer
     with pytest.raises(RecursionError):
         at_the_recursion_limit(expr)
 
