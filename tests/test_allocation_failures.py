@@ -153,6 +153,9 @@ IMPORT_FORKED = """
     import json, os, sys
     import _imp, copyreg, ctypes, gc, importlib.util, _testcapi  # what IMPORT imports
     code = compile(sys.argv[2], "<import>", "exec")
+    # What this process holds is never collected in a child: frozen, a collection there does
+    # not walk it (nor copy its pages).
+    gc.freeze()
     for failing in json.loads(sys.argv[1]):
         read, write = os.pipe()
         sys.stdout.flush()
