@@ -127,8 +127,14 @@ def test_harness_notices_growing_memory():
 # and never gave back, on an object the tests do not watch. A module built without Py_DEBUG
 # against a debug interpreter shows up here too, since its own increments are not counted.
 TOTAL_CALLS = 1000
-debug_build = pytest.mark.skipif(not hasattr(sys, "gettotalrefcount"),
-                                 reason="needs a debug build of CPython (sys.gettotalrefcount)")
+
+
+def debug_build(test):
+    """The total is the whole process's: in a pytest-xdist worker, the thread that talks to the
+    controller moves it too. So these tests run in the serial part, alone in their process."""
+    return pytest.mark.serial(pytest.mark.skipif(
+        not hasattr(sys, "gettotalrefcount"),
+        reason="needs a debug build of CPython (sys.gettotalrefcount)")(test))
 
 
 def total_drift(expr, raises, extra=None):
