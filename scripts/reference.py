@@ -196,7 +196,7 @@ GENERATED = ("<!-- Written by scripts/reference.py from kestrum_speedups-stubs/_
 def docstring(doc):
     """A docstring as Markdown: its prose as it is, each run of `>>>` examples (with the output
     lines that follow them) in a code block."""
-    out, example = [], []
+    out = []
     for paragraph in (doc or "").split("\n\n"):
         if paragraph.lstrip().startswith(">>>"):
             out.append("```pycon\n" + paragraph.strip("\n") + "\n```")
